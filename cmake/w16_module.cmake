@@ -1,0 +1,11 @@
+# w16_add_module(NAME SOURCES src... [LIBS lib...])
+# Builds a program as a loadable w16 module file, modules/NAME.w16.
+function(w16_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE w16 ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".w16"
+    LIBRARY_OUTPUT_DIRECTORY ${W16_MODULE_DIR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${W16_INSTALL_MODULE_DIR})
+endfunction()

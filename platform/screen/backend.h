@@ -1,0 +1,68 @@
+// Presentation backends: what shows the screen and where input comes from. The session
+// talks to exactly one, through this interface; the choice is made in make_backend.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "screen/region.h"
+
+namespace w16 {
+
+class Surface;
+
+struct InputEvent {
+    enum class Kind : uint8_t {
+        none,
+        key,           // a key went down or up
+        mouse_move,    // the pointer moved to pos
+        mouse_button,  // a button went down or up at pos
+        quit,          // the user closed the screen's window
+    };
+    Kind kind = Kind::none;
+    bool down = false;
+    uint16_t vk = 0;        // Windows virtual-key code (key)
+    uint8_t ch = 0;         // character the key types, Windows Latin 1; 0 for none
+    bool shift = false;     // modifier state with the event
+    bool ctrl = false;
+    bool alt = false;
+    int button = 0;         // 1 left, 2 right, 3 middle (mouse_button)
+    int x = 0;              // screen pixels (mouse events)
+    int y = 0;
+};
+
+struct BackendOptions {
+    int width = 640;
+    int height = 480;
+    int scale = 1;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* name() const = 0;
+    // True where session time is wall-clock time (a display); false where it is virtual
+    // and jumps over idle periods (headless).
+    virtual bool real_time() const = 0;
+    // Shows the damaged part of the framebuffer. The session calls it at most once a
+    // frame and when it goes idle.
+    virtual void present(const Surface& screen, const Region& damage) = 0;
+    // The next pending input event, without waiting; false when there is none.
+    virtual bool poll(InputEvent& event) = 0;
+    // Blocks until input may be pending, wake() is called, or timeout_ms passes (-1:
+    // no limit). Returns at once when input is already pending.
+    virtual void wait(int timeout_ms) = 0;
+    // Ends a wait() from any thread.
+    virtual void wake() = 0;
+    virtual void set_title(const std::string&) {}
+    // One of the IDC_ cursor numbers (32512 arrow, 32514 hourglass, ...).
+    virtual void set_cursor(int) {}
+};
+
+std::unique_ptr<Backend> make_headless_backend();
+// nullptr with error set when no display can be opened or X11 support is not built.
+std::unique_ptr<Backend> make_x11_backend(const BackendOptions& options, std::string& error);
+bool x11_backend_built();
+
+}  // namespace w16

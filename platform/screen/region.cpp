@@ -1,0 +1,91 @@
+#include "screen/region.h"
+
+namespace w16 {
+
+namespace {
+
+// Appends the parts of r that lie outside cut.
+void cut_out(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
+    Rect c = r.intersect(cut);
+    if (c.empty()) {
+        out.push_back(r);
+        return;
+    }
+    if (r.top < c.top) out.push_back({r.left, r.top, r.right, c.top});
+    if (c.bottom < r.bottom) out.push_back({r.left, c.bottom, r.right, r.bottom});
+    if (r.left < c.left) out.push_back({r.left, c.top, c.left, c.bottom});
+    if (c.right < r.right) out.push_back({c.right, c.top, r.right, c.bottom});
+}
+
+}  // namespace
+
+Rect Region::bounds() const {
+    Rect b;
+    for (const Rect& r : rects_) b = b.unite(r);
+    return b;
+}
+
+bool Region::contains(Point p) const {
+    for (const Rect& r : rects_)
+        if (r.contains(p)) return true;
+    return false;
+}
+
+bool Region::intersects(const Rect& x) const {
+    for (const Rect& r : rects_)
+        if (!r.intersect(x).empty()) return true;
+    return false;
+}
+
+void Region::add(const Rect& r) {
+    if (r.empty()) return;
+    // Keep the rectangles disjoint: add only the parts of r not yet covered.
+    std::vector<Rect> pieces{r};
+    for (const Rect& have : rects_) {
+        std::vector<Rect> next;
+        for (const Rect& p : pieces) cut_out(p, have, next);
+        pieces.swap(next);
+        if (pieces.empty()) return;
+    }
+    rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+}
+
+void Region::add(const Region& o) {
+    for (const Rect& r : o.rects_) add(r);
+}
+
+void Region::subtract(const Rect& cut) {
+    if (cut.empty()) return;
+    std::vector<Rect> out;
+    for (const Rect& r : rects_) cut_out(r, cut, out);
+    rects_.swap(out);
+}
+
+void Region::subtract(const Region& o) {
+    for (const Rect& r : o.rects_) subtract(r);
+}
+
+void Region::intersect(const Rect& x) {
+    std::vector<Rect> out;
+    for (const Rect& r : rects_) {
+        Rect c = r.intersect(x);
+        if (!c.empty()) out.push_back(c);
+    }
+    rects_.swap(out);
+}
+
+void Region::intersect(const Region& o) {
+    std::vector<Rect> out;
+    for (const Rect& r : rects_)
+        for (const Rect& x : o.rects_) {
+            Rect c = r.intersect(x);
+            if (!c.empty()) out.push_back(c);
+        }
+    rects_.swap(out);
+}
+
+void Region::offset(int dx, int dy) {
+    for (Rect& r : rects_) r = r.offset(dx, dy);
+}
+
+}  // namespace w16

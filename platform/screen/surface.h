@@ -1,0 +1,86 @@
+// The screen framebuffer. Windows draw into it directly, clipped to what of them is
+// visible. Beside the pixels it keeps a map of the character cells drawn by TextOut,
+// which is what the text capture reads: erasing, overdrawing and scrolling act on the
+// map exactly as on the pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/geometry.h"
+#include "screen/region.h"
+
+namespace w16 {
+
+using Pixel = uint32_t;  // 0x00RRGGBB
+
+constexpr Pixel make_pixel(int r, int g, int b) {
+    return (Pixel(r & 0xFF) << 16) | (Pixel(g & 0xFF) << 8) | Pixel(b & 0xFF);
+}
+// A Windows COLORREF (0x00BBGGRR) as a pixel.
+constexpr Pixel pixel_from_colorref(uint32_t c) {
+    return make_pixel(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+struct Font;
+
+// One character drawn with draw_text, as the text capture sees it: the top-left corner
+// of its cell (screen pixels), the cell size of its font and the character code.
+struct TextCell {
+    int x = 0;
+    int y = 0;
+    int cell_width = 0;
+    int cell_height = 0;
+    uint8_t ch = 0;
+};
+
+class Surface {
+public:
+    Surface(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rect bounds() const { return {0, 0, width_, height_}; }
+    const Pixel* pixels() const { return pixels_.data(); }
+    Pixel* pixels() { return pixels_.data(); }
+    Pixel get(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
+
+    // Every drawing call is clipped to clip and to the surface, and adds what it
+    // touched to the damage region.
+
+    // Fills r; the text cells whose anchors it covers are forgotten.
+    void fill_rect(const Region& clip, const Rect& r, Pixel color);
+    // Inverts r (the caret); text cells stay.
+    void invert_rect(const Region& clip, const Rect& r);
+    // Draws count characters of a fixed-pitch font from (x, y), the top-left corner of
+    // the first cell. Opaque fills each cell with bg first. Every cell drawn replaces
+    // the text cells under it; with record_text, each character whose cell anchor lies
+    // inside clip is recorded as a TextCell.
+    void draw_text(const Region& clip, int x, int y, const Font& font, const char* text,
+                   int count, Pixel fg, Pixel bg, bool opaque, bool record_text = true);
+    // Copies a w x h block of pixels (src_stride pixels apart) to (x, y); text cells
+    // under it are forgotten.
+    void draw_pixels(const Region& clip, int x, int y, int w, int h, const Pixel* src,
+                     int src_stride);
+    // Moves the pixels and text cells of area by (dx, dy), as ScrollWindow does. Only
+    // destination pixels inside both clip and area change; what is uncovered keeps its
+    // old pixels (the caller invalidates it).
+    void scroll(const Region& clip, const Rect& area, int dx, int dy);
+
+    // The recorded text cells whose anchors lie inside area, ordered by y, then x.
+    std::vector<TextCell> text_cells(const Rect& area) const;
+
+    const Region& damage() const { return damage_; }
+    void clear_damage() { damage_.clear(); }
+
+private:
+    int width_;
+    int height_;
+    std::vector<Pixel> pixels_;
+    // Per pixel: 0, or 1 + the index of the TextCell anchored there. Implementation's choice.
+    std::vector<uint32_t> cell_map_;
+    std::vector<TextCell> cells_;
+    Region damage_;
+};
+
+}  // namespace w16
