@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::fprintf(stderr, "w16: not yet wired\n");
+    return 2;
+}
