@@ -4,6 +4,7 @@
 // map exactly as on the pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -74,12 +75,24 @@ public:
     void clear_damage() { damage_.clear(); }
 
 private:
+    void add_damage(const Rect& r);
+    void add_cell(const TextCell& cell);
+    void release_cell(size_t at);
+    // Forgets the cells anchored inside r (r lies inside the surface).
+    void forget_anchors(const Rect& r);
+    // Forgets the cells whose own rectangle meets drawn.
+    void forget_overlapping(const Rect& drawn);
+
     int width_;
     int height_;
     std::vector<Pixel> pixels_;
     // Per pixel: 0, or 1 + the index of the TextCell anchored there. Implementation's choice.
     std::vector<uint32_t> cell_map_;
     std::vector<TextCell> cells_;
+    std::vector<uint32_t> free_cells_;  // indices of cells_ not in use
+    std::vector<int> row_cells_;        // anchors per pixel row, to skip empty rows
+    int max_cell_width_ = 0;            // largest cell ever recorded
+    int max_cell_height_ = 0;
     Region damage_;
 };
 
