@@ -1,0 +1,19 @@
+// Windows Latin 1 and Unicode, both ways. Bytes below 0x80 and from 0xA0 up are the
+// same code points; 0x80-0x9F hold the typographic extras.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace w16::x11 {
+
+// The byte for a Unicode code point; 0 when Windows Latin 1 has no such character.
+uint8_t cp1252_from_unicode(uint32_t code_point);
+// The code point of a byte; U+FFFD for the five bytes that stand for nothing.
+uint32_t unicode_from_cp1252(uint8_t byte);
+
+// A Windows Latin 1 string as UTF-8, and as ISO Latin-1 with '?' for what it lacks.
+std::string utf8_from_cp1252(const std::string& text);
+std::string latin1_from_cp1252(const std::string& text);
+
+}  // namespace w16::x11

@@ -1,0 +1,442 @@
+#include "screen/x11/x11_backend.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <map>
+
+#include <w16/windows.h>
+
+#include "screen/x11/cp1252.h"
+#include "screen/x11/keys.h"
+#include "screen/x11/put_plan.h"
+#include "screen/x11/screen_image.h"
+
+namespace w16 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// X windows are at most 32767 pixels wide and high.
+constexpr long kMaxWindowSide = 32767;
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+class EventFd {
+public:
+    EventFd() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~EventFd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    EventFd(const EventFd&) = delete;
+    EventFd& operator=(const EventFd&) = delete;
+    int fd() const { return fd_; }
+    void signal() const {
+        uint64_t one = 1;
+        // Only a counter at its limit refuses, and then a wake-up is pending anyway.
+        [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+    }
+    void clear() const {
+        uint64_t count;
+        [[maybe_unused]] ssize_t n = read(fd_, &count, sizeof count);
+    }
+
+private:
+    int fd_;
+};
+
+// The IDC_ numbers and the cursor font's shapes that look like them.
+unsigned cursor_shape(int id) {
+    switch (id) {
+    case 32513: return XC_xterm;                // IDC_IBEAM
+    case 32514: return XC_watch;                // IDC_WAIT
+    case 32515: return XC_crosshair;            // IDC_CROSS
+    case 32516: return XC_sb_up_arrow;          // IDC_UPARROW
+    case 32640: return XC_fleur;                // IDC_SIZE
+    case 32641: return XC_icon;                 // IDC_ICON
+    case 32642: return XC_bottom_right_corner;  // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;   // IDC_SIZENESW
+    case 32644: return XC_sb_h_double_arrow;    // IDC_SIZEWE
+    case 32645: return XC_sb_v_double_arrow;    // IDC_SIZENS
+    default: return XC_left_ptr;                // IDC_ARROW and anything unknown
+    }
+}
+
+}  // namespace
+
+struct X11Backend::Impl {
+    // Declared first, so closed last, after everything that lives on the connection.
+    std::unique_ptr<Display, DisplayCloser> display;
+    Window window = 0;
+    GC gc = nullptr;
+    Colormap colormap = 0;  // ours when the default visual would not do, else 0
+    Atom wm_protocols = 0;
+    Atom wm_delete_window = 0;
+    Atom net_wm_name = 0;
+    Atom utf8_string = 0;
+    std::unique_ptr<x11::ScreenImage> image;
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    Tuning tuning;
+
+    Region pending;  // framebuffer pixels already in the image, not yet sent
+    Region exposed;  // image pixels the window lost
+    Clock::time_point last_send{};
+    uint64_t requests = 0;
+    std::deque<InputEvent> queue;
+    EventFd wake_fd;
+    std::map<unsigned, Cursor> cursors;
+    unsigned cursor = ~0u;
+    std::string title;
+
+    ~Impl() {
+        Display* d = display.get();
+        if (!d) return;
+        image.reset();
+        for (auto& [shape, c] : cursors) XFreeCursor(d, c);
+        if (gc) XFreeGC(d, gc);
+        if (window) XDestroyWindow(d, window);
+        if (colormap) XFreeColormap(d, colormap);
+    }
+
+    Rect scaled(const Rect& r) const {
+        return {r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+    }
+
+    void send(const Region& region, bool framebuffer_pixels) {
+        for (const Rect& r : x11::plan_puts(region)) {
+            image->put(window, gc, framebuffer_pixels ? scaled(r) : r);
+            ++requests;
+        }
+    }
+
+    void flush() {
+        if (pending.empty()) return;
+        send(pending, true);
+        pending.clear();
+        XFlush(display.get());
+        last_send = Clock::now();
+    }
+
+    bool frame_passed() const { return Clock::now() - last_send >= kFrame; }
+
+    void push(const InputEvent& e) {
+        // Only the latest position of a run of moves matters.
+        if (e.kind == InputEvent::Kind::mouse_move && !queue.empty() &&
+            queue.back().kind == InputEvent::Kind::mouse_move) {
+            queue.back() = e;
+            return;
+        }
+        queue.push_back(e);
+    }
+
+    void set_modifiers(InputEvent& e, unsigned state) const {
+        e.shift = state & ShiftMask;
+        e.ctrl = state & ControlMask;
+        e.alt = state & Mod1Mask;
+    }
+
+    int screen_x(int x) const { return std::clamp(x / scale, 0, width - 1); }
+    int screen_y(int y) const { return std::clamp(y / scale, 0, height - 1); }
+
+    // X repeats a held key as release and press with the same time stamp when the
+    // server cannot be told to leave the releases out.
+    bool is_repeat_release(const XKeyEvent& release) {
+        if (XEventsQueued(display.get(), QueuedAfterReading) == 0) return false;
+        XEvent next;
+        XPeekEvent(display.get(), &next);
+        return next.type == KeyPress && next.xkey.keycode == release.keycode &&
+               next.xkey.time == release.time;
+    }
+
+    void key(XKeyEvent& k, bool down) {
+        if (!down && is_repeat_release(k)) return;
+        char text[8];
+        KeySym typed = 0;
+        XLookupString(&k, text, sizeof text, &typed, nullptr);
+        KeySym base = XLookupKeysym(&k, 0);
+        InputEvent e;
+        e.kind = InputEvent::Kind::key;
+        e.down = down;
+        set_modifiers(e, k.state);
+        x11::KeyMeaning m = x11::translate_key(typed, base, e.ctrl);
+        e.vk = m.vk;
+        e.ch = m.ch;
+        // The state is from before the event; a modifier's own event carries its new state.
+        if (e.vk == VK_SHIFT) e.shift = down;
+        if (e.vk == VK_CONTROL) e.ctrl = down;
+        if (e.vk == VK_MENU) e.alt = down;
+        push(e);
+    }
+
+    void button(const XButtonEvent& b, bool down) {
+        static constexpr int kButtons[] = {0, 1, 3, 2};  // X left, middle, right
+        if (b.button < 1 || b.button > 3) return;        // the wheel and extra buttons
+        InputEvent e;
+        e.kind = InputEvent::Kind::mouse_button;
+        e.down = down;
+        e.button = kButtons[b.button];
+        e.x = screen_x(b.x);
+        e.y = screen_y(b.y);
+        set_modifiers(e, b.state);
+        push(e);
+    }
+
+    void handle(XEvent& ev) {
+        switch (ev.type) {
+        case Expose:
+            exposed.add(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                             ev.xexpose.y + ev.xexpose.height});
+            break;
+        case KeyPress: key(ev.xkey, true); break;
+        case KeyRelease: key(ev.xkey, false); break;
+        case ButtonPress: button(ev.xbutton, true); break;
+        case ButtonRelease: button(ev.xbutton, false); break;
+        case MotionNotify: {
+            InputEvent e;
+            e.kind = InputEvent::Kind::mouse_move;
+            e.x = screen_x(ev.xmotion.x);
+            e.y = screen_y(ev.xmotion.y);
+            set_modifiers(e, ev.xmotion.state);
+            push(e);
+            break;
+        }
+        case ClientMessage:
+            if (ev.xclient.message_type == wm_protocols && ev.xclient.format == 32 &&
+                Atom(ev.xclient.data.l[0]) == wm_delete_window) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::quit;
+                push(e);
+            }
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&ev.xmapping);
+            break;
+        default: break;
+        }
+    }
+
+    // Takes in every event the server has sent: input is queued, exposures redrawn.
+    void pump() {
+        Display* d = display.get();
+        while (XPending(d) > 0) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            handle(ev);
+        }
+        if (!exposed.empty()) {
+            send(exposed, false);
+            exposed.clear();
+            XFlush(d);
+        }
+    }
+
+    void store_title(const std::string& text) {
+        Display* d = display.get();
+        std::string latin1 = x11::latin1_from_cp1252(text);
+        std::string utf8 = x11::utf8_from_cp1252(text);
+        XChangeProperty(d, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()),
+                        int(latin1.size()));
+        XChangeProperty(d, window, net_wm_name, utf8_string, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+        title = text;
+    }
+
+    bool create_window(std::string& error) {
+        Display* d = display.get();
+        int screen = DefaultScreen(d);
+        Visual* visual = DefaultVisual(d, screen);
+        int depth = DefaultDepth(d, screen);
+        if (visual->c_class != TrueColor || depth < 15) {
+            XVisualInfo info;
+            bool found = false;
+            for (int want : {24, 32, 16, 15})
+                if (XMatchVisualInfo(d, screen, want, TrueColor, &info)) {
+                    found = true;
+                    break;
+                }
+            if (!found) {
+                error = "the X display has no TrueColor visual of 15 to 32 bits";
+                return false;
+            }
+            visual = info.visual;
+            depth = info.depth;
+            colormap = XCreateColormap(d, RootWindow(d, screen), visual, AllocNone);
+        }
+
+        const int w = width * scale, h = height * scale;
+        XSetWindowAttributes attrs{};
+        attrs.background_pixel = 0;
+        attrs.border_pixel = 0;
+        attrs.colormap = colormap ? colormap : DefaultColormap(d, screen);
+        attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                           PointerMotionMask | ExposureMask;
+        window = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(w), unsigned(h), 0,
+                               depth, InputOutput, visual,
+                               CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs);
+
+        XSizeHints* size = XAllocSizeHints();
+        size->flags = PMinSize | PMaxSize;
+        size->min_width = size->max_width = w;
+        size->min_height = size->max_height = h;
+        XSetWMNormalHints(d, window, size);
+        XFree(size);
+        XWMHints* hints = XAllocWMHints();
+        hints->flags = InputHint | StateHint;
+        hints->input = True;
+        hints->initial_state = NormalState;
+        XSetWMHints(d, window, hints);
+        XFree(hints);
+        XClassHint* cls = XAllocClassHint();
+        char res_name[] = "w16", res_class[] = "W16";
+        cls->res_name = res_name;
+        cls->res_class = res_class;
+        XSetClassHint(d, window, cls);
+        XFree(cls);
+
+        wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+        wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+        utf8_string = XInternAtom(d, "UTF8_STRING", False);
+        XSetWMProtocols(d, window, &wm_delete_window, 1);
+        store_title("w16");
+
+        gc = XCreateGC(d, window, 0, nullptr);
+        XSetGraphicsExposures(d, gc, False);
+        // Held keys then repeat as presses only, as Windows reports them.
+        XkbSetDetectableAutoRepeat(d, True, nullptr);
+
+        image = x11::ScreenImage::create(d, visual, depth, w, h, tuning.shared_memory, error);
+        if (!image) return false;
+        XMapWindow(d, window);
+        XFlush(d);
+        return true;
+    }
+};
+
+X11Backend::X11Backend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11Backend::~X11Backend() = default;
+
+std::unique_ptr<X11Backend> X11Backend::open(const BackendOptions& options, std::string& error,
+                                             const Tuning& tuning) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) {
+        error = "DISPLAY is not set";
+        return nullptr;
+    }
+    if (options.width < 1 || options.height < 1) {
+        error = "screen size " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " is not valid";
+        return nullptr;
+    }
+    if (options.scale < 1 || long(options.width) * options.scale > kMaxWindowSide ||
+        long(options.height) * options.scale > kMaxWindowSide) {
+        error = "a screen of " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " at scale " + std::to_string(options.scale) +
+                " does not fit in an X window";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->display.reset(XOpenDisplay(nullptr));
+    if (!impl->display) {
+        error = std::string("cannot open X display '") + name + "'";
+        return nullptr;
+    }
+    if (impl->wake_fd.fd() < 0) {
+        error = "cannot make an event descriptor for the X backend";
+        return nullptr;
+    }
+    impl->width = options.width;
+    impl->height = options.height;
+    impl->scale = options.scale;
+    impl->tuning = tuning;
+    if (!impl->create_window(error)) return nullptr;
+    return std::make_unique<X11Backend>(std::move(impl));
+}
+
+void X11Backend::present(const Surface& screen, const Region& damage) {
+    present_pixels(screen.pixels(), screen.width(), screen.height(), screen.width(), damage);
+}
+
+void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int stride,
+                                const Region& damage) {
+    Impl& m = *impl_;
+    const Rect area{0, 0, std::min(width, m.width), std::min(height, m.height)};
+    for (const Rect& piece : damage.rects()) {
+        Rect r = piece.intersect(area);
+        if (r.empty()) continue;
+        m.image->update(pixels, stride, r, m.scale);
+        m.pending.add(r);
+    }
+    if (!m.tuning.coalesce || m.frame_passed()) m.flush();
+}
+
+bool X11Backend::poll(InputEvent& event) {
+    Impl& m = *impl_;
+    if (!m.pending.empty() && m.frame_passed()) m.flush();
+    m.pump();
+    if (m.queue.empty()) return false;
+    event = m.queue.front();
+    m.queue.pop_front();
+    return true;
+}
+
+void X11Backend::wait(int timeout_ms) {
+    Impl& m = *impl_;
+    m.flush();
+    m.pump();
+    if (!m.queue.empty()) return;
+    pollfd fds[2] = {{ConnectionNumber(m.display.get()), POLLIN, 0},
+                     {m.wake_fd.fd(), POLLIN, 0}};
+    int n = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+    if (n > 0 && (fds[1].revents & POLLIN)) m.wake_fd.clear();
+}
+
+void X11Backend::wake() { impl_->wake_fd.signal(); }
+
+void X11Backend::set_title(const std::string& title) {
+    Impl& m = *impl_;
+    if (title == m.title) return;
+    m.store_title(title);
+    XFlush(m.display.get());
+}
+
+void X11Backend::set_cursor(int id) {
+    Impl& m = *impl_;
+    unsigned shape = cursor_shape(id);
+    if (shape == m.cursor) return;
+    Display* d = m.display.get();
+    auto it = m.cursors.find(shape);
+    if (it == m.cursors.end()) it = m.cursors.emplace(shape, XCreateFontCursor(d, shape)).first;
+    XDefineCursor(d, m.window, it->second);
+    XFlush(d);
+    m.cursor = shape;
+}
+
+void X11Backend::flush() { impl_->flush(); }
+void X11Backend::sync() { XSync(impl_->display.get(), False); }
+unsigned long X11Backend::window() const { return impl_->window; }
+bool X11Backend::uses_shared_memory() const { return impl_->image->shared(); }
+uint64_t X11Backend::image_requests() const { return impl_->requests; }
+
+std::unique_ptr<Backend> make_x11_backend(const BackendOptions& options, std::string& error) {
+    return X11Backend::open(options, error);
+}
+
+bool x11_backend_built() { return true; }
+
+}  // namespace w16

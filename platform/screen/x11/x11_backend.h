@@ -1,0 +1,68 @@
+// The x11 backend: one X window, of the screen's size times the scale, shows the
+// framebuffer; its keyboard and mouse events are the session's input.
+//
+// Presenting is coalesced: present() converts the damaged pixels into the window's
+// image at once, but sends them to the server at most once a frame (kFrame). What is
+// held back goes out at the first poll() after the frame has passed, and at once in
+// wait(), since a session that waits is idle and its screen must be current.
+//
+// Titles are Windows Latin 1, as window texts are. Mouse wheel buttons are dropped:
+// Windows 3.0 has no wheel messages.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "screen/backend.h"
+#include "screen/surface.h"
+
+namespace w16 {
+
+class X11Backend final : public Backend {
+public:
+    static constexpr std::chrono::milliseconds kFrame{16};
+
+    struct Tuning {
+        bool coalesce = true;       // false: every present() goes to the server at once
+        bool shared_memory = true;  // false: never use MIT-SHM
+    };
+
+    // nullptr with error set when the display cannot be opened or the options do not fit.
+    static std::unique_ptr<X11Backend> open(const BackendOptions& options, std::string& error,
+                                            const Tuning& tuning);
+    static std::unique_ptr<X11Backend> open(const BackendOptions& options, std::string& error) {
+        return open(options, error, Tuning{});
+    }
+    ~X11Backend() override;
+
+    const char* name() const override { return "x11"; }
+    bool real_time() const override { return true; }
+    void present(const Surface& screen, const Region& damage) override;
+    bool poll(InputEvent& event) override;
+    void wait(int timeout_ms) override;
+    void wake() override;
+    void set_title(const std::string& title) override;
+    void set_cursor(int id) override;
+
+    // present() for a framebuffer of width x height pixels, stride pixels a row.
+    void present_pixels(const Pixel* pixels, int width, int height, int stride,
+                        const Region& damage);
+    // Sends what present() held back now.
+    void flush();
+    // Returns once the server has carried out every request sent so far.
+    void sync();
+    unsigned long window() const;
+    bool uses_shared_memory() const;
+    // Image requests sent so far, for presents and for exposures.
+    uint64_t image_requests() const;
+
+    struct Impl;
+    explicit X11Backend(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace w16
