@@ -1,0 +1,79 @@
+// The non-client area of a window in the Windows 3.0 look: frame, caption bar with its
+// system-menu, minimize and maximize boxes, menu bar and scroll bars. Pure functions of
+// what the window manager knows of a window; nothing here touches the session.
+//
+// Frames, by style:
+// - WS_THICKFRAME: a sizing frame SM_CXFRAME x SM_CYFRAME thick, with notches where
+//   the corner zones begin.
+// - a caption without WS_THICKFRAME: a thin border, or for a WS_POPUP window (message
+//   boxes, dialogs) a dialog frame SM_CXDLGFRAME thick. WS_CAPTION holds WS_DLGFRAME,
+//   so the bits alone cannot ask for a captioned dialog frame.
+// - WS_DLGFRAME alone: a dialog frame; WS_BORDER alone: a thin border; neither: none.
+// Every frame ends in a black line on its inside. The caption bar is SM_CYCAPTION high
+// and the menu bar SM_CYMENU high, each counting the black line under it. Scroll bars
+// lie on the black lines around them, so a bar takes one pixel less than its width from
+// the client area wherever there is a frame. Child windows get no minimize or maximize
+// box (the bits mean WS_GROUP and WS_TABSTOP for them) and no menu bar.
+//
+// A minimized window (WS_MINIMIZE) is drawn as a small captioned box: a thin border
+// around a caption bar that fills it, with its system-menu box; its client area is
+// empty. Any rectangle will do; SM_CXMIN x SM_CYCAPTION + 1 looks right.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <w16/windows.h>
+
+#include "screen/geometry.h"
+#include "screen/region.h"
+#include "user/scrollbar.h"
+
+namespace w16 {
+
+class Surface;
+struct Menu;
+
+struct NcState {
+    Rect window;  // screen coordinates
+    uint32_t style = 0;
+    bool active = false;  // the active top-level window: caption and frame colours
+    std::string caption;
+    HMENU menu = 0;  // 0 for none (top-level windows only)
+    ScrollBarInfo hscroll, vscroll;
+    // A part held down: HTSYSMENU, HTMINBUTTON or HTMAXBUTTON; HTVSCROLL or HTHSCROLL
+    // with pressed_scroll_part saying which part of that bar; 0 for none.
+    int pressed_part = 0;
+    int pressed_scroll_part = SCROLL_NONE;
+    // The menu's items, for drawing the bar: the window manager looks the handle up.
+    // With none, the bar is drawn empty.
+    const Menu* menu_items = nullptr;
+    int menu_highlight = -1;  // bar item shown selected while a menu is tracked
+};
+
+struct NcLayout {
+    Rect window, client, caption, sysmenu_box, min_box, max_box, menu_bar, vscroll, hscroll,
+        size_box;
+};
+
+// Where every part lies. Parts a window does not have are empty rectangles; the
+// caption and menu-bar rectangles leave out the line under them. When the window is too
+// small for all its parts, the client area is empty and the parts are cut to the window.
+NcLayout nc_layout(const NcState& state);
+
+// The window rectangle whose client area is `client` (AdjustWindowRect).
+Rect window_rect_for_client(const Rect& client, uint32_t style, bool has_menu);
+
+// Draws everything but the client area, within clip.
+void nc_paint(Surface& s, const Region& clip, const NcState& state, const NcLayout& layout);
+
+// The HT code for a screen point: HTCLIENT, HTCAPTION, HTSYSMENU, HTMINBUTTON,
+// HTMAXBUTTON, HTMENU, HTVSCROLL, HTHSCROLL, HTGROWBOX (the size box of a sizable
+// window), HTLEFT ... HTBOTTOMRIGHT on a sizing frame (the corner codes within
+// SM_CYCAPTION + SM_CYFRAME of a corner), HTBORDER on any other frame, HTNOWHERE outside.
+int nc_hit_test(const NcState& state, const NcLayout& layout, Point screen_point);
+
+// The scroll-bar geometry of one of the window's bars.
+ScrollGeometry nc_scroll_geometry(const NcState& state, const NcLayout& layout, bool vertical);
+
+}  // namespace w16

@@ -1,0 +1,144 @@
+#include "user/scrollbar.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <w16/windows.h>
+
+#include "screen/surface.h"
+#include "user/metrics.h"
+
+namespace w16 {
+
+namespace {
+
+// A span [first, last) along the bar as a rectangle across its whole thickness.
+Rect along(const ScrollGeometry& g, int first, int last) {
+    if (g.vertical) return {g.bar.left, g.bar.top + first, g.bar.right, g.bar.top + last};
+    return {g.bar.left + first, g.bar.top, g.bar.left + last, g.bar.bottom};
+}
+
+int64_t rounded_div(int64_t num, int64_t den) { return (2 * num + den) / (2 * den); }
+
+// The leading edge of r along the bar, relative to the bar.
+int lead(const ScrollGeometry& g, const Rect& r) {
+    return g.vertical ? r.top - g.bar.top : r.left - g.bar.left;
+}
+
+}  // namespace
+
+int clamp_scroll_pos(const ScrollBarInfo& info, int pos) {
+    if (info.max < info.min) return info.min;
+    return std::clamp(pos, info.min, info.max);
+}
+
+ScrollGeometry scroll_geometry(const Rect& bar, bool vertical, const ScrollBarInfo& info) {
+    ScrollGeometry g;
+    g.vertical = vertical;
+    g.bar = bar;
+    if (bar.empty()) return g;
+    const int length = vertical ? bar.height() : bar.width();
+    const int arrow = metric(vertical ? SM_CYVSCROLL : SM_CXHSCROLL);
+    const int thumb = metric(vertical ? SM_CYVTHUMB : SM_CXHTHUMB);
+
+    if (length < 2 * arrow - 1) {
+        // Too short for both arrows: each takes half, meeting in the middle.
+        const int half = (length + 1) / 2;
+        g.arrow_first = along(g, 0, half);
+        g.arrow_last = along(g, length - half, length);
+        return g;
+    }
+    g.arrow_first = along(g, 0, arrow);
+    g.arrow_last = along(g, length - arrow, length);
+    const int shaft_first = arrow - 1, shaft_last = length - arrow + 1;
+    g.shaft = along(g, shaft_first, shaft_last);
+
+    const int travel = shaft_last - shaft_first - thumb;
+    if (info.max <= info.min || travel <= 0) return g;
+    g.travel = travel;
+    const int64_t range = int64_t(info.max) - info.min;
+    const int64_t from_min = int64_t(clamp_scroll_pos(info, info.pos)) - info.min;
+    const int offset = int(rounded_div(from_min * travel, range));
+    g.thumb = along(g, shaft_first + offset, shaft_first + offset + thumb);
+    return g;
+}
+
+int scroll_part_at(const ScrollGeometry& g, Point p) {
+    if (!g.bar.contains(p)) return SCROLL_NONE;
+    if (g.arrow_first.contains(p)) return SB_LINEUP;
+    if (g.arrow_last.contains(p)) return SB_LINEDOWN;
+    if (g.thumb.empty()) return SCROLL_NONE;
+    if (g.thumb.contains(p)) return SCROLL_THUMB;
+    const int at = g.vertical ? p.y : p.x;
+    const int thumb_start = g.vertical ? g.thumb.top : g.thumb.left;
+    return at < thumb_start ? SB_PAGEUP : SB_PAGEDOWN;
+}
+
+int thumb_offset(const ScrollGeometry& g) {
+    if (g.thumb.empty()) return 0;
+    return lead(g, g.thumb) - lead(g, g.shaft);
+}
+
+int scroll_pos_for_thumb(const ScrollGeometry& g, const ScrollBarInfo& info, int offset) {
+    if (g.travel <= 0 || info.max <= info.min) return info.min;
+    offset = std::clamp(offset, 0, g.travel);
+    const int64_t range = int64_t(info.max) - info.min;
+    return int(info.min + rounded_div(int64_t(offset) * range, g.travel));
+}
+
+namespace {
+
+Rect inset(const Rect& r, int d) { return {r.left + d, r.top + d, r.right - d, r.bottom - d}; }
+
+void paint_arrow(Surface& s, const Region& clip, const Rect& r, Direction dir, bool pressed) {
+    const Pixel black = sys_pixel(COLOR_WINDOWFRAME);
+    draw_outline(s, clip, r, black);
+    const Rect face = inset(r, 1);
+    draw_button_face(s, clip, face, pressed);
+    const int small_side = std::min(face.width(), face.height());
+    int base = std::max(1, (small_side / 2) | 1);
+    if (base >= small_side) base = std::max(1, (small_side - 2) | 1);
+    draw_triangle(s, clip, pressed ? face.offset(1, 1) : face, dir, base,
+                  sys_pixel(COLOR_BTNTEXT));
+}
+
+}  // namespace
+
+void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
+                      int pressed_part) {
+    if (g.bar.empty()) return;
+    const Pixel black = sys_pixel(COLOR_WINDOWFRAME);
+    if (!g.shaft.empty()) {
+        s.fill_rect(clip, g.shaft, sys_pixel(COLOR_SCROLLBAR));
+        draw_outline(s, clip, g.shaft, black);
+        if (!g.thumb.empty() &&
+            (pressed_part == SB_PAGEUP || pressed_part == SB_PAGEDOWN)) {
+            const Rect inner = inset(g.shaft, 1);
+            Rect page = inner;
+            if (g.vertical) {
+                if (pressed_part == SB_PAGEUP) page.bottom = g.thumb.top;
+                else page.top = g.thumb.bottom;
+            } else {
+                if (pressed_part == SB_PAGEUP) page.right = g.thumb.left;
+                else page.left = g.thumb.right;
+            }
+            s.invert_rect(clip, page.intersect(inner));
+        }
+    }
+    paint_arrow(s, clip, g.arrow_first, g.vertical ? Direction::up : Direction::left,
+                pressed_part == SB_LINEUP);
+    paint_arrow(s, clip, g.arrow_last, g.vertical ? Direction::down : Direction::right,
+                pressed_part == SB_LINEDOWN);
+    if (!g.thumb.empty()) {
+        draw_outline(s, clip, g.thumb, black);
+        draw_button_face(s, clip, inset(g.thumb, 1), false);
+    }
+}
+
+void paint_size_box(Surface& s, const Region& clip, const Rect& box) {
+    if (box.empty()) return;
+    s.fill_rect(clip, box, sys_pixel(COLOR_BTNFACE));
+    draw_outline(s, clip, box, sys_pixel(COLOR_WINDOWFRAME));
+}
+
+}  // namespace w16
