@@ -140,6 +140,13 @@ void Surface::invert_rect(const Region& clip, const Rect& r) {
     });
 }
 
+void Surface::mark_drawn(const Region& clip, const Rect& r) {
+    for_each_piece(clip, r, bounds(), [&](const Rect& p) {
+        forget_anchors(p);
+        add_damage(p);
+    });
+}
+
 void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const Pixel* src,
                           int src_stride) {
     if (!src || w <= 0 || h <= 0) return;

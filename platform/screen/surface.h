@@ -68,6 +68,10 @@ public:
     // old pixels (the caller invalidates it).
     void scroll(const Region& clip, const Rect& area, int dx, int dy);
 
+    // For callers that write pixels() directly: forgets the text cells anchored in the
+    // part of r inside clip and adds that part to the damage.
+    void mark_drawn(const Region& clip, const Rect& r);
+
     // The recorded text cells whose anchors lie inside area, ordered by y, then x.
     std::vector<TextCell> text_cells(const Rect& area) const;
 

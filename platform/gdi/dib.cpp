@@ -1,0 +1,160 @@
+#include "gdi/dib.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace w16 {
+
+namespace {
+
+struct DibLayout {
+    int64_t width = 0;
+    int64_t height = 0;  // rows, always positive
+    bool bottom_up = true;
+    int bits_per_pixel = 0;
+    uint64_t stride = 0;  // bytes per row, a multiple of 4
+    std::array<Pixel, 256> palette{};
+};
+
+bool read_layout(const BITMAPINFO* info, size_t info_available, DibLayout& out) {
+    BITMAPINFOHEADER h;
+    if (info_available < sizeof h) return false;
+    std::memcpy(&h, &info->bmiHeader, sizeof h);
+    if (h.biSize < sizeof h || h.biSize > info_available) return false;
+    if (h.biPlanes != 1 || h.biCompression != BI_RGB) return false;
+    const int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+    out.width = h.biWidth;
+    out.bottom_up = h.biHeight > 0;
+    out.height = out.bottom_up ? int64_t(h.biHeight) : -int64_t(h.biHeight);
+    out.bits_per_pixel = bpp;
+    out.stride = (uint64_t(out.width) * bpp + 31) / 32 * 4;
+    if (bpp <= 8) {
+        const uint64_t full = uint64_t(1) << bpp;
+        const uint64_t used = (h.biClrUsed == 0 || h.biClrUsed > full) ? full : h.biClrUsed;
+        if (uint64_t(h.biSize) + used * sizeof(RGBQUAD) > info_available) return false;
+        const auto* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
+        for (uint64_t i = 0; i < used; ++i) {
+            const uint8_t* q = table + i * sizeof(RGBQUAD);  // blue, green, red, reserved
+            out.palette[i] = make_pixel(q[2], q[1], q[0]);
+        }
+    }
+    return true;
+}
+
+// Source columns [from, to) of one row as pixels.
+void decode_row(const DibLayout& dib, const uint8_t* row, int64_t from, int64_t to, Pixel* out) {
+    switch (dib.bits_per_pixel) {
+    case 1:
+        for (int64_t x = from; x < to; ++x)
+            *out++ = dib.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+    case 4:
+        for (int64_t x = from; x < to; ++x)
+            *out++ = dib.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+        break;
+    case 8:
+        for (int64_t x = from; x < to; ++x) *out++ = dib.palette[row[x]];
+        break;
+    default:
+        for (int64_t x = from; x < to; ++x) {
+            const uint8_t* p = row + x * 3;  // blue, green, red
+            *out++ = make_pixel(p[2], p[1], p[0]);
+        }
+        break;
+    }
+}
+
+// floor((2i + 1) * src / (2 * dst)): the source offset that destination offset i shows.
+inline int64_t source_offset(int64_t i, int64_t src, int64_t dst) {
+    return (2 * i + 1) * src / (2 * dst);
+}
+
+}  // namespace
+
+int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Rect& src,
+                const BITMAPINFO* info, const void* bits, size_t bits_available,
+                size_t info_available) {
+    if (!info || !bits) return 0;
+    DibLayout dib;
+    if (!read_layout(info, info_available, dib)) return 0;
+    const int64_t dw = int64_t(dest.right) - dest.left;
+    const int64_t dh = int64_t(dest.bottom) - dest.top;
+    const int64_t sw = int64_t(src.right) - src.left;
+    const int64_t sh = int64_t(src.bottom) - src.top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
+
+    // The part of src that can be read: inside the bitmap, and complete rows only.
+    const int64_t rows_present = std::min<int64_t>(dib.height, int64_t(bits_available / dib.stride));
+    const int64_t col_lo = std::max<int64_t>(src.left, 0);
+    const int64_t col_hi = std::min<int64_t>(src.right, dib.width);
+    const int64_t row_lo = std::max<int64_t>(src.top, 0);
+    const int64_t row_hi = std::min<int64_t>(src.bottom, rows_present);
+    if (col_lo >= col_hi || row_lo >= row_hi) return 0;
+    const int lines = int(std::min<int64_t>(row_hi - row_lo, 0x7FFF));
+
+    Rect visible = dest.intersect(surface.bounds()).intersect(clip.bounds());
+    if (visible.empty()) return lines;
+
+    // The source row (in DIB coordinates, which are also memory rows) of a dest row.
+    auto source_row = [&](int y) {
+        int64_t r = source_offset(y - int64_t(dest.top), sh, dh);
+        return dib.bottom_up ? src.bottom - 1 - r : src.top + r;
+    };
+    auto source_col = [&](int x) { return src.left + source_offset(x - int64_t(dest.left), sw, dw); };
+
+    // Both mappings are monotonic, so the dest pixels with a readable source form one
+    // rectangle.
+    int x0 = visible.left, x1 = visible.right;
+    while (x0 < x1 && source_col(x0) < col_lo) ++x0;
+    while (x1 > x0 && source_col(x1 - 1) >= col_hi) --x1;
+    int y0 = visible.top, y1 = visible.bottom;
+    auto readable = [&](int y) {
+        int64_t r = source_row(y);
+        return r >= row_lo && r < row_hi;
+    };
+    while (y0 < y1 && !readable(y0)) ++y0;
+    while (y1 > y0 && !readable(y1 - 1)) --y1;
+    if (x0 >= x1 || y0 >= y1) return lines;
+
+    const int span = x1 - x0;
+    std::vector<int32_t> xmap(static_cast<size_t>(span));
+    const int64_t first_col = source_col(x0);
+    for (int x = x0; x < x1; ++x) xmap[x - x0] = int32_t(source_col(x) - first_col);
+    const int64_t cols = source_col(x1 - 1) - first_col + 1;
+    std::vector<Pixel> line(static_cast<size_t>(cols));
+    std::vector<Pixel> out(static_cast<size_t>(span));
+
+    std::vector<Rect> pieces;
+    for (const Rect& c : clip.rects()) {
+        Rect p = c.intersect({x0, y0, x1, y1});
+        if (!p.empty()) pieces.push_back(p);
+    }
+
+    const auto* base = static_cast<const uint8_t*>(bits);
+    Pixel* pixels = surface.pixels();
+    const size_t surface_width = size_t(surface.width());
+    int64_t decoded = -1;
+    for (int y = y0; y < y1; ++y) {
+        bool any = false;
+        for (const Rect& p : pieces) any |= (y >= p.top && y < p.bottom);
+        if (!any) continue;
+        const int64_t r = source_row(y);
+        if (r != decoded) {
+            decode_row(dib, base + uint64_t(r) * dib.stride, first_col, first_col + cols, line.data());
+            for (int i = 0; i < span; ++i) out[i] = line[xmap[i]];
+            decoded = r;
+        }
+        Pixel* row = pixels + size_t(y) * surface_width;
+        for (const Rect& p : pieces)
+            if (y >= p.top && y < p.bottom)
+                std::memcpy(row + p.left, out.data() + (p.left - x0), size_t(p.width()) * sizeof(Pixel));
+    }
+    surface.mark_drawn(clip, {x0, y0, x1, y1});
+    return lines;
+}
+
+}  // namespace w16

@@ -1,0 +1,151 @@
+#include "screen/png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace w16 {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng reports errors through a callback that must not return: it longjmps back to
+// the setjmp in the caller, with the message kept here.
+struct PngErrors {
+    std::string message;
+};
+
+void on_error(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    errors->message = message;
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool write_png(const Surface& surface, const std::string& path, std::string& error) {
+    if (surface.width() <= 0 || surface.height() <= 0) {
+        error = path + ": the screen is empty";
+        return false;
+    }
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    PngErrors errors;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    const int w = surface.width();
+    const int h = surface.height();
+    std::vector<png_byte> row(size_t(w) * 3);
+    volatile bool ok = false;  // set between setjmp and a possible longjmp
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file.get());
+        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) {
+            const Pixel* src = surface.pixels() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = png_byte(src[x] >> 16);
+                row[3 * x + 1] = png_byte(src[x] >> 8);
+                row[3 * x + 2] = png_byte(src[x]);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    } else {
+        error = path + ": " + errors.message;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (ok && std::fflush(file.get()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (std::fclose(file.release()) != 0 && ok) {
+        error = path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+bool read_png(const std::string& path, int& w, int& h, std::vector<Pixel>& out, std::string& error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_byte signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        error = path + ": not a PNG file";
+        return false;
+    }
+    PngErrors errors;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    // Declared before setjmp: a longjmp must not jump over their destructors.
+    std::vector<Pixel> pixels;
+    std::vector<png_byte> image;
+    std::vector<png_bytep> rows;
+    volatile bool ok = false;  // set between setjmp and a possible longjmp
+    volatile png_uint_32 width = 0, height = 0;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file.get());
+        png_set_sig_bytes(png, 8);
+        // Snapshots are at most a few thousand pixels square; refuse absurd headers.
+        png_set_user_limits(png, 16384, 16384);
+        png_read_info(png, info);
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        png_set_gray_to_rgb(png);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != size_t(width) * 3) png_error(png, "unexpected row layout");
+        pixels.resize(size_t(width) * height);
+        // The whole image at once, which also serves every pass of an interlaced one.
+        image.resize(size_t(width) * 3 * height);
+        rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.data() + size_t(y) * width * 3;
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = make_pixel(image[3 * i], image[3 * i + 1], image[3 * i + 2]);
+        ok = true;
+    } else {
+        error = path + ": " + errors.message;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) return false;
+    w = int(width);
+    h = int(height);
+    out = std::move(pixels);
+    return true;
+}
+
+}  // namespace w16
