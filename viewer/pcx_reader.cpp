@@ -1,0 +1,154 @@
+// The run-length reader and the scan-line decode.
+#include <string.h>
+
+#include "pcx.h"
+
+uint8_t read_buffer[READ_BUFFER_SIZE];
+int16_t read_count = 0;
+uint16_t read_index = 0;
+
+PcxLineConsumer line_consumer = store_scan_line;
+
+uint8_t end_palette[768];
+bool end_palette_found = false;
+
+#define RUN_MARKER 0xC0
+#define RUN_COUNT_MASK 0x3F
+#define PALETTE_MARKER 12
+
+// Reads the next 4000 bytes; false (and the buffer empty) at the end or on failure.
+static bool refill_read_buffer(HFILE file) {
+    read_index = 0;
+    const INT got = INT(_lread(file, read_buffer, READ_BUFFER_SIZE));
+    if (got <= 0 || got > READ_BUFFER_SIZE) {
+        read_count = 0;
+        return false;
+    }
+    read_count = got;
+    return true;
+}
+
+static bool read_buffer_empty(void) {
+    return read_count <= 0 || read_count > READ_BUFFER_SIZE || read_index >= uint16_t(read_count);
+}
+
+int16_t pcx_read_run(uint8_t* value_out, uint8_t* count_out, HFILE file) {
+    *count_out = 1;
+    if (read_buffer_empty() && !refill_read_buffer(file)) return -1;
+    uint8_t b = read_buffer[read_index++];
+    if (b >= RUN_MARKER) {
+        *count_out = b & RUN_COUNT_MASK;
+        // A failed refill here loses the marker's run.
+        if (read_buffer_empty() && !refill_read_buffer(file)) return -1;
+        b = read_buffer[read_index++];
+    }
+    *value_out = b;
+    return 0;
+}
+
+// Where decoded bytes are collected into scan lines.
+struct LineAssembly {
+    uint8_t* line;
+    uint32_t length;
+    int32_t height;
+    int32_t row;  // lines handed on; stays at the height once it gets there
+};
+
+static void finish_line(LineAssembly* a) {
+    if (a->row < a->height) {
+        line_consumer(a->line, int16_t(a->row));
+        ++a->row;
+    }
+}
+
+// The pcx_read_run loop with the buffer and line positions held in locals, which the
+// stores into the line cannot alias; the globals are written back at every refill.
+static void decode_run_length(LineAssembly* a, HFILE file) {
+    uint8_t* const line = a->line;
+    const uint32_t length = a->length;
+    uint32_t pos = 0;
+    uint32_t index = read_buffer_empty() ? 0 : read_index;
+    uint32_t count = read_buffer_empty() ? 0 : uint32_t(read_count);
+    for (;;) {
+        if (index >= count) {
+            if (!refill_read_buffer(file)) break;
+            index = 0;
+            count = uint32_t(read_count);
+        }
+        const uint8_t b = read_buffer[index++];
+        if (b < RUN_MARKER) {
+            line[pos] = b;
+            if (++pos == length) {
+                finish_line(a);
+                pos = 0;
+            }
+            continue;
+        }
+        if (index >= count) {
+            if (!refill_read_buffer(file)) break;  // the marker's run is lost
+            index = 0;
+            count = uint32_t(read_count);
+        }
+        const uint8_t value = read_buffer[index++];
+        // A run that reaches the end of a line goes on at the start of the next.
+        uint32_t repeat = b & RUN_COUNT_MASK;
+        while (repeat > 0) {
+            uint32_t n = length - pos;
+            if (n > repeat) n = repeat;
+            memset(line + pos, value, n);
+            pos += n;
+            repeat -= n;
+            if (pos == length) {
+                finish_line(a);
+                pos = 0;
+            }
+        }
+    }
+    read_index = 0;
+    read_count = 0;
+}
+
+static void decode_raw(LineAssembly* a, HFILE file) {
+    uint32_t pos = 0;
+    uint8_t value;
+    while (_lread(file, &value, 1) == 1) {
+        a->line[pos] = value;
+        if (++pos == a->length) {
+            finish_line(a);
+            pos = 0;
+        }
+    }
+}
+
+int16_t decode_pcx_rows(HFILE file) {
+    const uint32_t length = pcx_line_length();
+    if (length == 0 || length > 0xFFFF) return -3;
+    const HLOCAL handle = LocalAlloc(LMEM_MOVEABLE, UINT(length));
+    if (!handle) return -3;
+    uint8_t* scan_line = static_cast<uint8_t*>(LocalLock(handle));
+    if (!scan_line) {
+        LocalFree(handle);
+        return -3;
+    }
+    LineAssembly assembly = {scan_line, length, pcx_height(), 0};
+    if (pcx_header.encoding == 1)
+        decode_run_length(&assembly, file);
+    else
+        decode_raw(&assembly, file);
+    // A last line that is not complete is dropped.
+    LocalUnlock(handle);
+    LocalFree(handle);
+    return 0;
+}
+
+// The palette is not part of the run-length data, and the data is always read to the
+// end of the file, so it is found by seeking back from the end, not by reading on.
+void read_end_palette(HFILE file) {
+    end_palette_found = false;
+    uint8_t tail[1 + sizeof end_palette];
+    const LONG at = _llseek(file, -LONG(sizeof tail), 2);
+    if (at < PCX_HEADER_SIZE) return;  // a failed seek, or a file too short to hold it
+    if (_lread(file, tail, sizeof tail) != sizeof tail || tail[0] != PALETTE_MARKER) return;
+    memcpy(end_palette, tail + 1, sizeof end_palette);
+    end_palette_found = true;
+}
