@@ -1,6 +1,140 @@
-#include <cstdio>
+// w16: runs Windows 3.0 programs in a session, headless or in an X11 window.
+#include <unistd.h>
 
-int main() {
-    std::fprintf(stderr, "w16: not yet wired\n");
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "kernel/session.h"
+#include "options.h"
+#include "screen/driver.h"
+#include "screen/script.h"
+
+using namespace w16;
+
+namespace {
+
+constexpr uint64_t kDefaultHeadlessTime = 3000;
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "w16: %s\n%s", message.c_str(), usage_text().c_str());
     return 2;
+}
+
+int mode_number(const std::string& mode) {
+    if (mode == "real") return 0;
+    if (mode == "standard") return 1;
+    return 2;
+}
+
+bool load_script(const std::string& path, std::vector<ScriptCommand>& commands, std::string& error) {
+    if (path == "-") return parse_script(std::cin, commands, error);
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    if (!parse_script(in, commands, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LauncherOptions opt;
+    std::string error;
+    if (!parse_options(argc, argv, opt, error)) return usage_error(error);
+    if (opt.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+
+    std::vector<ScriptCommand> script;
+    if (!opt.script.empty() && !load_script(opt.script, script, error)) {
+        std::fprintf(stderr, "w16: %s\n", error.c_str());
+        return 2;
+    }
+
+    SessionOptions so;
+    so.width = opt.width;
+    so.height = opt.height;
+    so.mode = mode_number(opt.mode);
+    so.winver_major = opt.winver_major;
+    so.winver_minor = opt.winver_minor;
+    BackendOptions bo;
+    bo.width = opt.width;
+    bo.height = opt.height;
+    bo.scale = opt.scale;
+    const char* display = std::getenv("DISPLAY");
+    if (opt.backend == "x11") {
+        so.backend = make_x11_backend(bo, error);
+        if (!so.backend) {
+            std::fprintf(stderr, "w16: cannot use the x11 backend: %s\n", error.c_str());
+            return 2;
+        }
+    } else if (opt.backend.empty() && display && *display && x11_backend_built()) {
+        so.backend = make_x11_backend(bo, error);  // headless when the display cannot be opened
+    } else if (!opt.backend.empty() && opt.backend != "headless") {
+        return usage_error("unknown backend '" + opt.backend + "' (headless or x11)");
+    }
+
+    Session session(std::move(so));
+    Driver driver(session);
+    bool real_time = session.backend().real_time();
+
+    HTASK first = 0;
+    for (const ProgramSpec& p : opt.programs) {
+        HTASK t = session.start_module(p.name, p.command_line, error);
+        if (!t) {
+            std::fprintf(stderr, "w16: %s\n", error.c_str());
+            return 2;
+        }
+        if (!first) first = t;
+        session.run_until_idle();
+    }
+
+    bool ok = true;
+    if (!script.empty()) {
+        for (const ScriptCommand& c : script) {
+            if (real_time && c.kind == ScriptCommand::Kind::wait) {
+                uint64_t end = session.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
+                while (session.now() < end && session.pump_real_time(int(end - session.now()))) {
+                }
+                continue;
+            }
+            if (!driver.run(c, error)) {
+                std::fprintf(stderr, "w16: %s\n", error.c_str());
+                ok = false;
+                break;
+            }
+            if (real_time) session.pump_real_time(0);
+        }
+    } else if (real_time) {
+        uint64_t end = opt.time_ms >= 0 ? session.now() + uint64_t(opt.time_ms) : UINT64_MAX;
+        while (!session.all_tasks_finished() && session.now() < end &&
+               session.pump_real_time(int(std::min<uint64_t>(end - session.now(), 1000)))) {
+        }
+    } else {
+        session.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
+    }
+
+    if (!opt.snapshot.empty() && !driver.snapshot(opt.snapshot, error)) {
+        std::fprintf(stderr, "w16: cannot write %s: %s\n", opt.snapshot.c_str(), error.c_str());
+        ok = false;
+    }
+    if (opt.text || (!real_time && opt.snapshot.empty())) std::fputs(driver.text_capture().c_str(), stdout);
+    std::fflush(stdout);
+
+    bool ended = driver.close_all();
+    int status = first ? session.exit_code_of(first) : 0;
+    if (!ended) {
+        std::fprintf(stderr, "w16: a program did not end after its windows were closed\n");
+        std::fflush(stderr);
+        _exit(ok ? status : 2);
+    }
+    return ok ? status : 2;
 }

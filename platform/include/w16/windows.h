@@ -61,8 +61,9 @@ typedef DWORD COLORREF;
 // A window procedure. (The console library exports its own window procedure under the
 // name WNDPROC, so the type has another name here.)
 typedef LRESULT (*WNDPROCFN)(HWND, UINT, WPARAM, LPARAM);
-// A procedure passed to the system, as returned by MakeProcInstance.
-typedef int (*FARPROC)();
+// A procedure passed to the system, as returned by MakeProcInstance. Its type says
+// nothing of the arguments; it is cast to the callback's real type where it is called.
+typedef void (*FARPROC)(void);
 typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT, DWORD);
 

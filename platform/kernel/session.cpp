@@ -1,0 +1,460 @@
+#include "kernel/session.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "gdi/gdi.h"
+#include "kernel/current.h"
+#include "kernel/file_table.h"
+#include "kernel/global_memory.h"
+#include "kernel/module.h"
+#include "kernel/proc_instances.h"
+#include "user/menu.h"
+#include "user/window_manager.h"
+
+namespace w16 {
+
+namespace {
+
+Session* g_session = nullptr;
+thread_local Task* t_task = nullptr;
+
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string own_library_path() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&steady_ms), &info) && info.dli_fname) return info.dli_fname;
+    return "w16";
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- accessors of current.h
+
+Gdi& current_gdi() { return g_session->gdi(); }
+MenuTable& current_menus() { return g_session->menus(); }
+HTASK current_task() { return t_task ? t_task->handle : 0; }
+int current_screen_width() { return g_session ? g_session->screen().width() : 640; }
+int current_screen_height() { return g_session ? g_session->screen().height() : 480; }
+size_t global_bytes_after(const void* p) {
+    return g_session ? g_session->global_memory().bytes_after(p) : SIZE_MAX;
+}
+
+// ---------------------------------------------------------------- life
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {
+    if (g_session) throw std::logic_error("a w16 session is already running in this process");
+    g_session = this;
+    backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
+    real_start_ = steady_ms();
+    screen_ = std::make_unique<Surface>(options_.width, options_.height);
+    gdi_ = std::make_unique<Gdi>(*screen_);
+    menus_ = std::make_unique<MenuTable>();
+    global_ = std::make_unique<GlobalMemory>();
+    files_ = std::make_unique<FileTable>();
+    procs_ = std::make_unique<ProcInstances>();
+    system_module_path_ = own_library_path();
+    wm_ = std::make_unique<WindowManager>(*this);
+    baton_.pass(&driver_);
+}
+
+Session::~Session() {
+    // Tasks still running are abandoned where they wait; their threads are detached so
+    // that the process can end. (The launcher closes every window first.)
+    for (auto& t : tasks_)
+        if (t->thread.joinable()) t->thread.detach();
+    reap_threads();
+    wm_.reset();
+    g_session = nullptr;
+}
+
+Session* Session::current() { return g_session; }
+
+uint64_t Session::now() const {
+    return backend_->real_time() ? steady_ms() - real_start_ : virtual_now_;
+}
+
+// ---------------------------------------------------------------- tasks
+
+HTASK Session::new_task_handle() {
+    next_task_ = uint16_t(next_task_ + 0x10);
+    return next_task_;
+}
+
+HINSTANCE Session::new_instance_handle() {
+    next_instance_ = uint16_t(next_instance_ + 0x10);
+    return next_instance_;
+}
+
+Task* Session::task(HTASK handle) {
+    for (auto& t : tasks_)
+        if (t->handle == handle && t->state != Task::State::finished) return t.get();
+    return nullptr;
+}
+
+Task* Session::task_of_instance(HINSTANCE instance) {
+    for (auto& t : tasks_)
+        if (t->instance() == instance && t->state != Task::State::finished) return t.get();
+    return nullptr;
+}
+
+std::shared_ptr<ModuleInstance> Session::module_of_instance(HINSTANCE instance) {
+    for (auto& m : modules_)
+        if (m->instance == instance) return m;
+    return nullptr;
+}
+
+Task* Session::running_task() { return t_task; }
+
+int Session::task_count() const {
+    int n = 0;
+    for (const auto& t : tasks_)
+        if (t->state != Task::State::finished) ++n;
+    return n;
+}
+
+int Session::exit_code_of(HTASK handle) const {
+    for (const auto& [h, code] : ended_)
+        if (h == handle) return code;
+    return 0;
+}
+
+bool Session::task_ended(HTASK handle) const {
+    for (const auto& [h, code] : ended_)
+        if (h == handle) return true;
+    return false;
+}
+
+HTASK Session::start_module(const std::string& name_or_path, const std::string& command_line,
+                            std::string& error, int show) {
+    std::vector<std::string> dirs = options_.module_dirs;
+    if (dirs.empty()) dirs = default_module_dirs();
+    std::string path = find_module_file(name_or_path, dirs, error);
+    if (path.empty()) return 0;
+
+    // A further instance of a running module gets a private copy, so that its data
+    // starts fresh; hPrevInstance names the most recent instance still running.
+    HINSTANCE prev = 0;
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+        if ((*it)->module && (*it)->path == path && task_of_instance((*it)->instance)) {
+            prev = (*it)->instance;
+            break;
+        }
+    std::unique_ptr<Module> module =
+        prev ? Module::load_private_copy(path, error) : Module::load(path, error);
+    if (!module) return 0;
+    const W16ModuleDescriptor& d = module->descriptor();
+    if (options_.mode == 0 && module->protected_mode_only()) {
+        error = "cannot run " + module->name() +
+                ": this program needs protected mode and Windows is running in real mode";
+        return 0;
+    }
+    auto mi = std::make_shared<ModuleInstance>();
+    mi->name = upper(module->name());
+    mi->path = module->path();
+    mi->instance = new_instance_handle();
+    W16WinMainProc win_main = d.win_main;
+    uint16_t heap = d.heap_size;
+    mi->module = std::move(module);
+    modules_.push_back(mi);
+
+    auto task = std::make_unique<Task>();
+    task->handle = new_task_handle();
+    task->module = mi;
+    task->prev_instance = prev;
+    task->command_line = command_line;
+    task->show = show;
+    task->win_main = win_main;
+    task->local_heap = std::make_unique<LocalHeap>(heap);
+    mi->task = task->handle;
+    Task* raw = task.get();
+    tasks_.push_back(std::move(task));
+    raw->thread = std::thread([this, raw] { task_main(raw); });
+    note_activity();
+    return raw->handle;
+}
+
+HTASK Session::start_function(W16WinMainProc win_main, const std::string& command_line,
+                              const std::string& module_name, int show) {
+    auto mi = std::make_shared<ModuleInstance>();
+    mi->name = upper(module_name);
+    mi->path = system_module_path_;
+    mi->instance = new_instance_handle();
+    modules_.push_back(mi);
+    auto task = std::make_unique<Task>();
+    task->handle = new_task_handle();
+    task->module = mi;
+    task->command_line = command_line;
+    task->show = show;
+    task->win_main = win_main;
+    task->local_heap = std::make_unique<LocalHeap>(4096);
+    mi->task = task->handle;
+    Task* raw = task.get();
+    tasks_.push_back(std::move(task));
+    raw->thread = std::thread([this, raw] { task_main(raw); });
+    note_activity();
+    return raw->handle;
+}
+
+void Session::task_main(Task* task) {
+    baton_.wait_for(task);
+    t_task = task;
+    task->state = Task::State::running;
+    try {
+        INT result = task->win_main(task->instance(), task->prev_instance,
+                                    task->command_line.data(), INT(task->show));
+        exit_task(result);
+    } catch (const TaskExit&) {
+    }
+    clean_up_task(*task);
+    task->state = Task::State::finished;
+    t_task = nullptr;
+    baton_.pass(&driver_);
+}
+
+int Session::add_exit_function(void (*fn)()) {
+    Task* t = t_task;
+    if (!t || t->exit_count >= int(t->exit_list.size())) return 1;
+    t->exit_list[size_t(t->exit_count++)] = fn;
+    return 0;
+}
+
+void Session::exit_task(int status) {
+    Task* t = t_task;
+    t->exit_code = status;
+    t->exiting = true;
+    // An exit called from one of these functions goes on with the ones not yet run, so
+    // each runs at most once.
+    while (t->exit_count > 0) {
+        void (*fn)() = t->exit_list[size_t(--t->exit_count)];
+        fn();
+    }
+    throw TaskExit{};
+}
+
+void Session::clean_up_task(Task& task) {
+    wm_->release_task(task.handle);
+    menus_->free_all_of(task.handle);
+    gdi_->free_objects_of(task.handle);
+    global_->free_all_of(task.handle);
+    files_->close_all_of(task.handle);
+    procs_->free_all_of(task.instance());
+    // Calls that other tasks sent and that this task can no longer answer.
+    for (SentCall* call : task.incoming) call->done = true;
+    task.incoming.clear();
+    ended_.emplace_back(task.handle, task.exit_code);
+    if (task.module) {
+        std::erase(modules_, task.module);
+        wm_->release_module_classes(task.module->name, *this);
+    }
+    note_activity();
+}
+
+void Session::reap_threads() {
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        Task& t = **it;
+        if (t.state == Task::State::finished && baton_.holder() == &driver_) {
+            if (t.thread.joinable()) t.thread.join();
+            // The module instance (and its file) goes last, once no code of it runs.
+            t.module.reset();
+            it = tasks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- scheduling
+
+bool Session::task_has_work(Task& t) {
+    switch (t.state) {
+    case Task::State::starting:
+        return true;
+    case Task::State::waiting_reply:
+        return (t.awaiting && t.awaiting->done) || !t.incoming.empty();
+    case Task::State::waiting:
+    case Task::State::polling:
+        return !t.incoming.empty() || !t.posted.empty() || !t.input.empty() || t.quit_posted ||
+               wm_->has_paint(t.handle) || wm_->has_due_timer(t.handle, now());
+    default:
+        return false;
+    }
+}
+
+Task* Session::next_task_with_work() {
+    size_t n = tasks_.size();
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = (round_robin_ + i) % n;
+        if (task_has_work(*tasks_[k])) {
+            round_robin_ = k + 1;
+            return tasks_[k].get();
+        }
+    }
+    return nullptr;
+}
+
+void Session::switch_to(Task& task) { baton_.pass_and_wait(&driver_, &task); }
+
+void Session::release_pollers() {
+    for (auto& t : tasks_) t->released = false;
+}
+
+void Session::run_until_idle() {
+    for (;;) {
+        reap_threads();
+        if (Task* t = next_task_with_work()) {
+            switch_to(*t);
+            continue;
+        }
+        // Pollers get their "no message" answer once per turn of the session, so that
+        // a program polling PeekMessage goes on without spinning the host.
+        Task* poller = nullptr;
+        for (auto& t : tasks_)
+            if (t->state == Task::State::polling && !t->released) {
+                poller = t.get();
+                break;
+            }
+        if (!poller) break;
+        poller->released = true;
+        switch_to(*poller);
+    }
+    wm_->sync_caret();
+}
+
+uint64_t Session::next_event_time() { return wm_->next_timer_due(); }
+
+void Session::advance(uint64_t ms) {
+    uint64_t target = now() + ms;
+    for (;;) {
+        run_until_idle();
+        if (all_tasks_finished()) break;
+        uint64_t next = next_event_time();
+        if (next > target) break;
+        if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, next);
+        release_pollers();
+    }
+    if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, target);
+    release_pollers();
+    run_until_idle();
+}
+
+bool Session::run_until_finished(uint64_t limit_ms) {
+    uint64_t end = now() + limit_ms;
+    while (!all_tasks_finished()) {
+        run_until_idle();
+        if (all_tasks_finished()) break;
+        uint64_t next = std::min(next_event_time(), end);
+        if (now() >= end) break;
+        if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, next);
+        else backend_->wait(int(std::max<uint64_t>(1, std::min<uint64_t>(next - now(), 50))));
+        release_pollers();
+    }
+    run_until_idle();
+    reap_threads();
+    return all_tasks_finished();
+}
+
+bool Session::pump_real_time(int max_wait_ms) {
+    run_until_idle();
+    wm_->present();
+    uint64_t next = next_event_time();
+    uint64_t t = now();
+    int wait = max_wait_ms;
+    if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));
+    backend_->wait(wait);
+    bool quit = false;
+    InputEvent ev;
+    while (backend_->poll(ev)) {
+        if (ev.kind == InputEvent::Kind::quit) quit = true;
+        else wm_->inject(ev);
+    }
+    release_pollers();
+    run_until_idle();
+    return !quit;
+}
+
+void Session::yield_task(Task& task, Task::State state) {
+    task.state = state;
+    baton_.pass_and_wait(&task, &driver_);
+    task.state = Task::State::running;
+    serve_incoming(task);
+}
+
+void Session::serve_incoming(Task& task) {
+    while (!task.incoming.empty()) {
+        SentCall* call = task.incoming.front();
+        task.incoming.pop_front();
+        Task::State saved = task.state;
+        task.state = Task::State::running;
+        ++task.send_depth;
+        struct Done {
+            SentCall* call;
+            Task& task;
+            ~Done() {
+                call->done = true;
+                --task.send_depth;
+            }
+        } done{call, task};
+        call->result = call->call();
+        (void)saved;
+    }
+}
+
+LRESULT Session::call_in_task(HTASK target, const std::function<LRESULT()>& fn) {
+    Task* self = t_task;
+    Task* dest = task(target);
+    if (!dest) return 0;
+    if (dest == self) return fn();
+    SentCall call;
+    call.call = fn;
+    call.sender = self ? static_cast<const void*>(self) : &driver_;
+    dest->incoming.push_back(&call);
+    if (self) {
+        Task::State saved = self->state;
+        self->awaiting = &call;
+        while (!call.done) {
+            self->state = Task::State::waiting_reply;
+            if (dest->state != Task::State::finished && !dest->incoming.empty() &&
+                dest->state != Task::State::running)
+                baton_.pass_and_wait(self, dest);
+            else
+                baton_.pass_and_wait(self, &driver_);
+            self->state = Task::State::running;
+            serve_incoming(*self);
+        }
+        self->awaiting = nullptr;
+        self->state = saved;
+    } else {
+        // From the driver: run the scheduler until the call has been answered.
+        while (!call.done) {
+            if (!task(target)) {
+                // The task ended without answering.
+                std::erase(dest->incoming, &call);
+                break;
+            }
+            if (dest->state == Task::State::waiting || dest->state == Task::State::polling ||
+                dest->state == Task::State::waiting_reply)
+                switch_to(*dest);
+            else if (Task* t = next_task_with_work())
+                switch_to(*t);
+            else
+                break;
+            reap_threads();
+        }
+    }
+    return call.result;
+}
+
+}  // namespace w16

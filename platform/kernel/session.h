@@ -1,0 +1,146 @@
+// The session: one running Windows system. It holds the screen, the window manager,
+// the kernel's tables and every task, and drives them: tasks run one at a time, passing
+// control only at their wait points (GetMessage, PeekMessage, SendMessage to another
+// task, modal loops), and when every task is idle the session lets time pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <w16/module.h>
+#include <w16/windows.h>
+
+#include "kernel/baton.h"
+#include "kernel/task.h"
+#include "screen/backend.h"
+#include "screen/surface.h"
+
+namespace w16 {
+
+class Gdi;
+class MenuTable;
+class GlobalMemory;
+class FileTable;
+class ProcInstances;
+class WindowManager;
+
+struct SessionOptions {
+    int width = 640;
+    int height = 480;
+    int mode = 2;  // 0 real, 1 standard, 2 enhanced
+    int winver_major = 3;
+    int winver_minor = 0;
+    std::vector<std::string> module_dirs;  // empty: the default folders
+    std::unique_ptr<Backend> backend;      // null: headless
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The session of this process (at most one runs at a time).
+    static Session* current();
+
+    Surface& screen() { return *screen_; }
+    Gdi& gdi() { return *gdi_; }
+    MenuTable& menus() { return *menus_; }
+    GlobalMemory& global_memory() { return *global_; }
+    FileTable& files() { return *files_; }
+    ProcInstances& procs() { return *procs_; }
+    WindowManager& wm() { return *wm_; }
+    Backend& backend() { return *backend_; }
+    const SessionOptions& options() const { return options_; }
+
+    // ------------------------------------------------------------ tasks
+    // Starts a program module found by name or path; 0 with error set when it cannot.
+    HTASK start_module(const std::string& name_or_path, const std::string& command_line,
+                       std::string& error, int show = SW_SHOWNORMAL);
+    // Runs a function as a task's WinMain, as the run-time start-up would.
+    HTASK start_function(W16WinMainProc win_main, const std::string& command_line,
+                         const std::string& module_name = "TEST", int show = SW_SHOWNORMAL);
+    Task* task(HTASK handle);
+    Task* task_of_instance(HINSTANCE instance);
+    Task* running_task();  // the task whose thread is running, null on the driver thread
+    int task_count() const;
+    bool all_tasks_finished() const { return task_count() == 0; }
+    const std::vector<std::unique_ptr<Task>>& tasks() const { return tasks_; }
+    std::shared_ptr<ModuleInstance> module_of_instance(HINSTANCE instance);
+    // The path of the platform itself: the module file of the system's own windows.
+    const std::string& system_module_path() const { return system_module_path_; }
+    HINSTANCE system_instance() const { return 1; }
+
+    // ------------------------------------------------------------ driving (driver thread)
+    // Runs tasks until none has anything to do.
+    void run_until_idle();
+    // Lets ms of session time pass, running tasks as timers fall due.
+    void advance(uint64_t ms);
+    // Runs until every task has ended or the time limit passes; true when all ended.
+    bool run_until_finished(uint64_t limit_ms);
+    // Runs until every task is idle and then waits for input or the next timer (real-
+    // time backends); returns false once the backend reports that the user quit.
+    bool pump_real_time(int max_wait_ms);
+
+    uint64_t now() const;  // session time, ms
+
+    // ------------------------------------------------------------ called by tasks
+    // Gives control away from a task that has nothing to do and returns when the
+    // session gives it back (after something happened).
+    void yield_task(Task& task, Task::State state);
+    // Runs call in the thread of target (a task's window procedure) and returns its
+    // result; from the driver thread or from another task.
+    LRESULT call_in_task(HTASK target, const std::function<LRESULT()>& call);
+    // Handles calls sent to this task while it waits.
+    void serve_incoming(Task& task);
+    // Ends the running task: exit list, unwinding, clean-up (never returns).
+    [[noreturn]] void exit_task(int status);
+    int add_exit_function(void (*fn)());
+
+    // Something happened that may give a task work (a posted message, an invalidation).
+    void note_activity() { activity_ = true; }
+    // Exit codes of ended tasks, by handle.
+    int exit_code_of(HTASK handle) const;
+    bool task_ended(HTASK handle) const;
+
+private:
+    void task_main(Task* task);
+    void clean_up_task(Task& task);
+    void switch_to(Task& task);
+    Task* next_task_with_work();
+    bool task_has_work(Task& task);
+    HTASK new_task_handle();
+    HINSTANCE new_instance_handle();
+    uint64_t next_event_time();
+    void release_pollers();
+    void reap_threads();
+
+    SessionOptions options_;
+    std::unique_ptr<Surface> screen_;
+    std::unique_ptr<Gdi> gdi_;
+    std::unique_ptr<MenuTable> menus_;
+    std::unique_ptr<GlobalMemory> global_;
+    std::unique_ptr<FileTable> files_;
+    std::unique_ptr<ProcInstances> procs_;
+    std::unique_ptr<WindowManager> wm_;
+    std::unique_ptr<Backend> backend_;
+    Baton baton_;
+    const int driver_ = 0;  // the driver thread's identity on the baton
+    std::vector<std::unique_ptr<Task>> tasks_;
+    std::vector<std::shared_ptr<ModuleInstance>> modules_;
+    std::vector<std::pair<HTASK, int>> ended_;
+    std::vector<std::thread> finished_threads_;
+    uint16_t next_task_ = 0x0100;
+    uint16_t next_instance_ = 0x1000;
+    uint64_t virtual_now_ = 0;
+    uint64_t real_start_ = 0;
+    bool activity_ = false;
+    size_t round_robin_ = 0;
+    std::string system_module_path_;
+};
+
+}  // namespace w16

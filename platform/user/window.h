@@ -1,0 +1,50 @@
+// Window classes and windows as the window manager keeps them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <w16/windows.h>
+
+#include "screen/region.h"
+#include "user/nonclient.h"
+
+namespace w16 {
+
+struct WindowClass {
+    std::string name;  // as registered; compared without regard to case
+    WNDCLASS wc{};     // lpszClassName and lpszMenuName point nowhere after registration
+    HINSTANCE instance = 0;
+    std::string module;  // module name: classes belong to a module, not an instance
+};
+
+struct Window {
+    HWND handle = 0;
+    std::shared_ptr<WindowClass> cls;
+    HTASK task = 0;
+    HINSTANCE instance = 0;
+    Window* parent = nullptr;  // the desktop for top-level windows
+    Window* owner = nullptr;
+    std::vector<Window*> children;  // Z order, topmost first
+    DWORD style = 0;
+    std::string text;
+    WNDPROCFN proc = nullptr;
+    HMENU menu = 0;  // menu bar of a top-level window; the id of a child
+    Rect rect;       // screen coordinates
+    Rect client;     // screen coordinates
+    ScrollBarInfo hscroll;
+    ScrollBarInfo vscroll;
+    Region update;  // screen coordinates, within the client area
+    bool erase = false;
+    bool shown_once = false;
+    bool destroying = false;
+    bool enabled = true;
+    Rect restore_rect;  // placement before minimizing or maximizing
+    std::vector<uint8_t> extra;
+
+    bool visible() const { return (style & WS_VISIBLE) != 0; }
+    bool is_child() const { return (style & WS_CHILD) != 0; }
+};
+
+}  // namespace w16

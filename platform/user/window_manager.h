@@ -1,0 +1,178 @@
+// The window manager: classes, windows and their Z order, visibility and update
+// regions, the non-client area, focus and activation, the caret, timers and input
+// routing. Only the task holding the baton (or the session's driver) calls it.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <w16/windows.h>
+
+#include "screen/backend.h"
+#include "screen/region.h"
+#include "user/window.h"
+
+namespace w16 {
+
+class Session;
+
+struct Timer {
+    HWND hwnd = 0;
+    UINT id = 0;
+    UINT period = 0;
+    uint64_t due = 0;
+    FARPROC proc = nullptr;
+    HTASK task = 0;
+    bool used = false;
+};
+
+struct Caret {
+    HWND owner = 0;
+    int width = 0;
+    int height = 0;
+    Point pos;          // client coordinates
+    int hide_count = 1; // created hidden
+    bool drawn = false; // currently inverted on the screen
+    Rect drawn_rect;    // screen rectangle inverted
+    uint64_t epoch = 0;
+};
+
+class WindowManager {
+public:
+    explicit WindowManager(Session& session);
+    ~WindowManager();
+
+    Session& session() { return session_; }
+
+    // ------------------------------------------------------------ classes
+    bool register_class(const WNDCLASS& wc, const std::string& module);
+    bool unregister_class(const char* name, HINSTANCE instance);
+    std::shared_ptr<WindowClass> find_class(const char* name, HINSTANCE instance);
+    void release_module_classes(const std::string& module, Session& session);
+
+    // ------------------------------------------------------------ windows
+    Window* window(HWND hwnd);  // null for an invalid handle
+    Window* desktop() { return desktop_.get(); }
+    HWND create_window(const char* class_name, const char* text, DWORD style, int x, int y,
+                       int w, int h, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+    bool destroy_window(HWND hwnd);
+    bool show_window(HWND hwnd, int cmd);
+    // Moves and sizes a window (screen coordinates for top-level windows, parent client
+    // coordinates for children), sending WM_MOVE and WM_SIZE and repainting.
+    void set_window_rect(Window& w, Rect r, bool repaint = true);
+    void set_text(Window& w, const char* text);
+    std::vector<Window*> top_level_windows();  // Z order, topmost first
+    void collect_descendants(Window& w, std::vector<HWND>& out);
+    void release_task(HTASK task);
+    bool is_descendant(const Window& w, const Window& ancestor) const;
+
+    // ------------------------------------------------------------ messages
+    LRESULT send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT call_proc(Window& w, UINT msg, WPARAM wp, LPARAM lp);
+    bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    // ------------------------------------------------------------ painting
+    Region visible_region(const Window& w, bool client_only);
+    void invalidate(Window& w, const Rect* client_rect, bool erase);
+    void invalidate_screen_region(Window& w, const Region& screen_region, bool erase);
+    void validate(Window& w, const Rect* client_rect);
+    bool has_paint(HTASK task);
+    Window* window_needing_paint(HTASK task, HWND filter);
+    HDC begin_paint(Window& w, PAINTSTRUCT* ps);
+    void end_paint(Window& w, const PAINTSTRUCT* ps);
+    HDC get_dc(Window& w);
+    void scroll_window(Window& w, int dx, int dy, const Rect* scroll, const Rect* clip);
+    void paint_nonclient(Window& w);
+    void repaint_desktop(const Region& screen_region);
+    // Erases a window's update region with its class brush through WM_ERASEBKGND.
+    bool erase_background(Window& w, HDC hdc);
+    void present();
+    // Runs fn with the caret shown in the framebuffer (snapshots), as presenting does.
+    bool with_caret(const std::function<bool()>& fn);
+
+    // ------------------------------------------------------------ scroll bars and menus
+    void set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw);
+    int set_scroll_pos(Window& w, int bar, int pos, bool redraw);
+    bool set_menu(Window& w, HMENU menu);
+    void draw_menu_bar(Window& w);
+
+    // ------------------------------------------------------------ focus and activation
+    HWND focus() const { return focus_; }
+    HWND active() const { return active_; }
+    HWND set_focus(HWND hwnd);
+    void activate(HWND hwnd);
+    HWND capture() const { return capture_; }
+    void set_capture(HWND hwnd) { capture_ = hwnd; }
+    bool enable(Window& w, bool on);
+
+    // ------------------------------------------------------------ caret
+    Caret& caret() { return caret_; }
+    void caret_hide_drawing();
+    void sync_caret();
+
+    // ------------------------------------------------------------ timers
+    UINT set_timer(HWND hwnd, UINT id, UINT period, FARPROC proc);
+    bool kill_timer(HWND hwnd, UINT id);
+    bool take_due_timer(HTASK task, HWND filter, MSG& msg, bool remove = true);
+    FARPROC timer_proc(LPARAM slot) const;
+    bool has_due_timer(HTASK task, uint64_t now);
+    uint64_t next_timer_due();
+
+    // ------------------------------------------------------------ input
+    void inject(const InputEvent& ev);
+    uint16_t key_state(int vk) const;
+    Point cursor_pos() const { return cursor_pos_; }
+    HCURSOR set_cursor(HCURSOR c);
+    HCURSOR cursor() const { return cursor_; }
+    std::vector<UINT>& beeps() { return beeps_; }
+
+    // ------------------------------------------------------------ text capture
+    std::string text_capture();
+
+    // Layout of a window's non-client parts.
+    NcLayout layout(const Window& w) const;
+
+private:
+    friend class WindowManagerTest;
+    HWND new_hwnd();
+    Rect default_placement(int& x, int& y, int& w, int& h, DWORD style);
+    void compute_client(Window& w);
+    void remove_from_parent(Window& w);
+    void before_geometry_change(std::vector<std::pair<Window*, Region>>& saved);
+    void after_geometry_change(std::vector<std::pair<Window*, Region>>& saved, Window* changed);
+    void destroy_tree(Window& w, bool send_messages);
+    void all_windows(Window& w, std::vector<Window*>& out);
+    Window* window_at(Point p);
+    void route_key(const InputEvent& ev);
+    void route_mouse(const InputEvent& ev);
+    void enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch);
+    Rect caret_screen_rect();
+    NcState nc_state(const Window& w) const;
+
+    Session& session_;
+    std::unique_ptr<Window> desktop_;
+    std::map<HWND, std::unique_ptr<Window>> windows_;
+    std::vector<std::shared_ptr<WindowClass>> classes_;
+    std::array<Timer, 16> timers_{};
+    Caret caret_;
+    HWND focus_ = 0;
+    HWND active_ = 0;
+    HWND capture_ = 0;
+    uint16_t next_hwnd_ = 0x1000;
+    int cascade_ = 0;
+    std::array<uint8_t, 256> keys_down_{};
+    bool alt_alone_ = false;
+    Point cursor_pos_;
+    HCURSOR cursor_ = 0;
+    std::vector<UINT> beeps_;
+    int mouse_buttons_ = 0;
+    uint64_t last_click_time_ = 0;
+    Point last_click_pos_;
+};
+
+}  // namespace w16
