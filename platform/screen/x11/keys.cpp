@@ -89,7 +89,7 @@ uint8_t control_char(unsigned long base) {
 uint8_t cp1252_from_keysym(unsigned long ks) {
     if ((ks >= 0x20 && ks <= 0x7E) || (ks >= 0xA0 && ks <= 0xFF)) return uint8_t(ks);
     // Keysyms from 0x01000000 on carry a Unicode code point.
-    if (ks >= 0x01000100 && ks <= 0x0110FFFF) return cp1252_from_unicode(uint32_t(ks - 0x01000000));
+    if (ks >= 0x01000020 && ks <= 0x0110FFFF) return cp1252_from_unicode(uint32_t(ks - 0x01000000));
     switch (ks) {
     case XK_Return: case XK_KP_Enter: return 0x0D;
     case XK_BackSpace: return 0x08;

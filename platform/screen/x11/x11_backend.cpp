@@ -174,7 +174,7 @@ struct X11Backend::Impl {
         set_modifiers(e, k.state);
         x11::KeyMeaning m = x11::translate_key(typed, base, e.ctrl);
         e.vk = m.vk;
-        e.ch = m.ch;
+        e.ch = down ? m.ch : 0;
         // The state is from before the event; a modifier's own event carries its new state.
         if (e.vk == VK_SHIFT) e.shift = down;
         if (e.vk == VK_CONTROL) e.ctrl = down;
