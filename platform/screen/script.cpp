@@ -1,0 +1,272 @@
+#include "screen/script.h"
+
+#include <strings.h>
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <istream>
+
+namespace w16 {
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+struct CommandInfo {
+    Kind kind;
+    const char* name;
+    int numbers;         // how many numbers it takes; -1 for commands with other arguments
+    bool non_negative;   // its numbers must not be negative
+    const char* usage;
+};
+
+constexpr std::array<CommandInfo, 11> commands_table{{
+    {Kind::wait, "wait", 1, true, "wait MS"},
+    {Kind::type, "type", -1, false, "type TEXT"},
+    {Kind::key, "key", -1, false, "key NAME [xN]"},
+    {Kind::click, "click", 2, false, "click X Y"},
+    {Kind::drag, "drag", 4, false, "drag X1 Y1 X2 Y2"},
+    {Kind::resize, "resize", 2, true, "resize W H"},
+    {Kind::move, "move", 2, false, "move X Y"},
+    {Kind::close, "close", 0, false, "close"},
+    {Kind::snap, "snap", -1, false, "snap FILE"},
+    {Kind::snaptext, "snaptext", -1, false, "snaptext FILE"},
+    {Kind::start, "start", -1, false, "start PROGRAM [ARGS]"},
+}};
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    for (;;) {
+        while (i < s.size() && blank(s[i])) ++i;
+        if (i == s.size()) return words;
+        size_t j = i;
+        while (j < s.size() && !blank(s[j])) ++j;
+        words.push_back(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && blank(s[a])) ++a;
+    while (b > a && blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+bool parse_number(const std::string& word, int& value, std::string& error) {
+    size_t i = word[0] == '-' ? 1 : 0;
+    if (i == word.size()) {
+        error = "'" + word + "' is not a number";
+        return false;
+    }
+    long long v = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') {
+            error = "'" + word + "' is not a number";
+            return false;
+        }
+        v = v * 10 + (word[i] - '0');
+        if (v > INT_MAX) {
+            error = "'" + word + "' is too large";
+            return false;
+        }
+    }
+    value = int(word[0] == '-' ? -v : v);
+    return true;
+}
+
+// Windows Latin 1 positions 0x80 to 0x9F, by the Unicode characters they show.
+constexpr std::array<uint16_t, 32> cp1252_high{{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+}};
+
+// Decodes the UTF-8 sequence at s[i] into code, returning its length; 0 when s[i] does
+// not start a well-formed sequence.
+size_t utf8_sequence(const std::string& s, size_t i, uint32_t& code) {
+    auto byte = [&](size_t k) { return uint8_t(s[k]); };
+    uint8_t b = byte(i);
+    size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
+    if (b >= 0xF5) length = 0;
+    if (length == 0 || i + length > s.size()) return 0;
+    code = b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool decode_text(const std::string& raw, std::string& text, std::string& error) {
+    text.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        uint8_t c = uint8_t(raw[i]);
+        if (c == '\\') {
+            if (i + 1 == raw.size()) {
+                error = "'\\' at the end of the line (write \\\\ for a backslash)";
+                return false;
+            }
+            switch (raw[++i]) {
+            case 'n': c = '\n'; break;
+            case 't': c = '\t'; break;
+            case 'b': c = '\b'; break;
+            case 'e': c = 27; break;
+            case '\\': c = '\\'; break;
+            default:
+                error = std::string("unknown escape \\") + raw[i] +
+                        " (known: \\n \\t \\b \\e \\\\)";
+                return false;
+            }
+        } else if (c >= 0x80) {
+            uint32_t code = 0;
+            if (size_t length = utf8_sequence(raw, i, code)) {
+                if (code <= 0xFF) {
+                    c = uint8_t(code);
+                } else {
+                    c = 0;
+                    for (size_t k = 0; k < cp1252_high.size(); ++k)
+                        if (cp1252_high[k] == code) c = uint8_t(0x80 + k);
+                    if (c == 0) {
+                        char u[16];
+                        std::snprintf(u, sizeof u, "U+%04X", unsigned(code));
+                        error = std::string("character ") + u +
+                                " cannot be typed (not in Windows Latin 1)";
+                        return false;
+                    }
+                }
+                i += length - 1;
+            }
+        }
+        KeyStroke key;
+        if (!key_for_char(c, key)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", unsigned(c));
+            error = std::string("character ") + hex + " cannot be typed";
+            return false;
+        }
+        text.push_back(char(c));
+    }
+    return true;
+}
+
+enum class LineResult { empty, command, error };
+
+LineResult parse_line(const std::string& line, ScriptCommand& c, std::string& error) {
+    size_t i = 0;
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i == line.size() || line[i] == '#') return LineResult::empty;
+    size_t j = i;
+    while (j < line.size() && !blank(line[j]) && line[j] != '#') ++j;
+    std::string word = line.substr(i, j - i);
+
+    const CommandInfo* info = nullptr;
+    for (const CommandInfo& k : commands_table)
+        if (::strcasecmp(word.c_str(), k.name) == 0) info = &k;
+    if (!info) {
+        error = "unknown command '" + word + "'";
+        return LineResult::error;
+    }
+    c.kind = info->kind;
+    auto fail = [&](const std::string& why) {
+        error = std::string(info->name) + ": " + why + " (" + info->usage + ")";
+        return LineResult::error;
+    };
+
+    if (c.kind == Kind::type) {
+        if (j == line.size() || line[j] == '#' || j + 1 == line.size())
+            return fail("missing text");
+        std::string why;
+        if (!decode_text(line.substr(j + 1), c.text, why)) return fail(why);
+        return LineResult::command;
+    }
+
+    std::string rest = line.substr(j);
+    rest = rest.substr(0, rest.find('#'));
+    std::vector<std::string> args = split(rest);
+
+    switch (c.kind) {
+    case Kind::key: {
+        if (args.empty()) return fail("missing key name");
+        if (args.size() > 2) return fail("unexpected '" + args[2] + "'");
+        std::string why;
+        if (!parse_key_name(args[0], c.key, why)) return fail(why);
+        if (args.size() == 2) {
+            const std::string& r = args[1];
+            int n = 0;
+            if (r.size() < 2 || (r[0] != 'x' && r[0] != 'X') || r[1] == '-' ||
+                !parse_number(r.substr(1), n, why))
+                return fail("bad repeat count '" + r + "', expected xN");
+            if (n < 1) return fail("repeat count must be at least 1");
+            c.repeat = n;
+        }
+        return LineResult::command;
+    }
+    case Kind::snap:
+    case Kind::snaptext:
+        c.text = trim(rest);
+        if (c.text.empty()) return fail("missing file name");
+        return LineResult::command;
+    case Kind::start:
+        if (args.empty()) return fail("missing program");
+        c.text = args[0];
+        for (size_t k = 1; k < args.size(); ++k) c.args += (k > 1 ? " " : "") + args[k];
+        return LineResult::command;
+    default:
+        break;
+    }
+
+    size_t wanted = size_t(info->numbers);
+    if (args.size() < wanted)
+        return fail("needs " + std::to_string(wanted) + (wanted == 1 ? " number" : " numbers") +
+                    ", got " + std::to_string(args.size()));
+    if (args.size() > wanted) return fail("unexpected '" + args[wanted] + "'");
+    for (const std::string& a : args) {
+        int v = 0;
+        std::string why;
+        if (!parse_number(a, v, why)) return fail(why);
+        if (v < 0 && info->non_negative) return fail("'" + a + "' must not be negative");
+        c.numbers.push_back(v);
+    }
+    return LineResult::command;
+}
+
+}  // namespace
+
+const char* script_command_name(ScriptCommand::Kind kind) {
+    for (const CommandInfo& k : commands_table)
+        if (k.kind == kind) return k.name;
+    return "?";
+}
+
+bool parse_script(std::istream& in, std::vector<ScriptCommand>& commands, std::string& error) {
+    std::vector<ScriptCommand> parsed;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ScriptCommand c;
+        c.line = number;
+        std::string why;
+        switch (parse_line(line, c, why)) {
+        case LineResult::empty: break;
+        case LineResult::command: parsed.push_back(std::move(c)); break;
+        case LineResult::error: error = "line " + std::to_string(number) + ": " + why; return false;
+        }
+    }
+    if (in.bad()) {
+        error = "the script could not be read";
+        return false;
+    }
+    commands.insert(commands.end(), parsed.begin(), parsed.end());
+    return true;
+}
+
+}  // namespace w16
