@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <w16/windows.h>
+
+#include "screen/surface.h"
+#include "user/metrics.h"
+#include "user/scrollbar.h"
+
+namespace w16 {
+namespace {
+
+// A vertical bar 17 x 200 at the origin: arrows of 17, the shaft from 16 to 184 (on the
+// arrows' inner lines), a thumb of 17 that travels 184 - 16 - 17 = 151 pixels.
+const Rect kBar{0, 0, 17, 200};
+constexpr int kTravel = 151;
+constexpr int kShaftTop = 16;
+
+TEST(ScrollGeometry, PartsOfAVerticalBar) {
+    const ScrollGeometry g = scroll_geometry(kBar, true, {0, 100, 0});
+    EXPECT_EQ(g.arrow_first, (Rect{0, 0, 17, 17}));
+    EXPECT_EQ(g.arrow_last, (Rect{0, 183, 17, 200}));
+    EXPECT_EQ(g.shaft, (Rect{0, 16, 17, 184}));
+    EXPECT_EQ(g.travel, kTravel);
+    EXPECT_EQ(g.thumb, (Rect{0, 16, 17, 33}));
+}
+
+TEST(ScrollGeometry, ThumbPlacement) {
+    struct Case {
+        int min, max, pos;
+        int thumb_top;
+    };
+    const Case cases[] = {
+        {0, 100, 0, kShaftTop},                 // at min: on the first arrow's line
+        {0, 100, 100, kShaftTop + kTravel},     // at max: ending on the second arrow's line
+        {0, 100, 50, kShaftTop + 76},           // 75.5 rounds up
+        {0, 100, 1, kShaftTop + 2},             // 1.51
+        {0, 151, 75, kShaftTop + 75},           // one pixel per position
+        {-10, 10, 0, kShaftTop + 76},           // negative minimum
+        {0, 100, -20, kShaftTop},               // outside the range: clamped
+        {0, 100, 250, kShaftTop + kTravel},
+        {0, 1, 1, kShaftTop + kTravel},
+        {-2147483647 - 1, 2147483647, 2147483647, kShaftTop + kTravel},  // no overflow
+    };
+    for (const Case& c : cases) {
+        const ScrollGeometry g = scroll_geometry(kBar, true, {c.min, c.max, c.pos});
+        EXPECT_EQ(g.thumb.top, c.thumb_top) << c.min << ".." << c.max << " pos " << c.pos;
+        EXPECT_EQ(g.thumb.height(), 17);
+        EXPECT_EQ(thumb_offset(g), c.thumb_top - kShaftTop);
+    }
+}
+
+TEST(ScrollGeometry, HorizontalBarRunsLeftToRight) {
+    const ScrollGeometry g = scroll_geometry({10, 300, 210, 317}, false, {0, 100, 100});
+    EXPECT_EQ(g.arrow_first, (Rect{10, 300, 27, 317}));
+    EXPECT_EQ(g.arrow_last, (Rect{193, 300, 210, 317}));
+    EXPECT_EQ(g.thumb, (Rect{10 + kShaftTop + kTravel, 300, 10 + kShaftTop + kTravel + 17, 317}));
+}
+
+TEST(ScrollGeometry, NoThumbWithoutARangeOrRoom) {
+    struct Case {
+        Rect bar;
+        ScrollBarInfo info;
+    };
+    const Case cases[] = {
+        {kBar, {5, 5, 5}},             // empty range, as Windows shows it
+        {kBar, {10, 0, 5}},            // reversed range
+        {{0, 0, 17, 49}, {0, 10, 5}},  // the shaft holds the thumb but it could not move
+        {{0, 0, 17, 30}, {0, 10, 5}},  // shorter than two arrows
+    };
+    for (const Case& c : cases) {
+        const ScrollGeometry g = scroll_geometry(c.bar, true, c.info);
+        EXPECT_TRUE(g.thumb.empty()) << c.bar.height();
+        EXPECT_EQ(g.travel, 0);
+        EXPECT_EQ(scroll_pos_for_thumb(g, c.info, 10), c.info.min);
+    }
+    EXPECT_FALSE(scroll_geometry({0, 0, 17, 50}, true, {0, 10, 5}).thumb.empty());
+}
+
+TEST(ScrollGeometry, ShortBarSplitsBetweenTheArrows) {
+    const ScrollGeometry even = scroll_geometry({0, 0, 17, 30}, true, {0, 10, 0});
+    EXPECT_EQ(even.arrow_first, (Rect{0, 0, 17, 15}));
+    EXPECT_EQ(even.arrow_last, (Rect{0, 15, 17, 30}));
+    EXPECT_TRUE(even.shaft.empty());
+    const ScrollGeometry odd = scroll_geometry({0, 0, 17, 31}, true, {0, 10, 0});
+    EXPECT_EQ(odd.arrow_first, (Rect{0, 0, 17, 16}));
+    EXPECT_EQ(odd.arrow_last, (Rect{0, 15, 17, 31}));
+    EXPECT_EQ(scroll_part_at(odd, {8, 29}), SB_LINEDOWN);
+    EXPECT_TRUE(scroll_geometry({}, true, {0, 10, 0}).arrow_first.empty());
+}
+
+TEST(ScrollGeometry, PartAtPoint) {
+    const ScrollGeometry g = scroll_geometry(kBar, true, {0, 100, 50});
+    ASSERT_EQ(g.thumb, (Rect{0, 92, 17, 109}));
+    struct Case {
+        Point p;
+        int part;
+    };
+    const Case cases[] = {
+        {{8, 0}, SB_LINEUP},      {{8, 16}, SB_LINEUP},      // the shared line is the arrow's
+        {{8, 17}, SB_PAGEUP},     {{8, 91}, SB_PAGEUP},      {{8, 92}, SCROLL_THUMB},
+        {{0, 100}, SCROLL_THUMB}, {{16, 108}, SCROLL_THUMB}, {{8, 109}, SB_PAGEDOWN},
+        {{8, 182}, SB_PAGEDOWN},  {{8, 183}, SB_LINEDOWN},   {{8, 199}, SB_LINEDOWN},
+        {{8, 200}, SCROLL_NONE},  {{17, 50}, SCROLL_NONE},   {{-1, 50}, SCROLL_NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scroll_part_at(g, c.p), c.part) << c.p.x << "," << c.p.y;
+
+    // Without a thumb the shaft means nothing; the arrows still work.
+    const ScrollGeometry empty = scroll_geometry(kBar, true, {0, 0, 0});
+    EXPECT_EQ(scroll_part_at(empty, {8, 100}), SCROLL_NONE);
+    EXPECT_EQ(scroll_part_at(empty, {8, 5}), SB_LINEUP);
+    EXPECT_EQ(scroll_part_at(empty, {8, 195}), SB_LINEDOWN);
+}
+
+TEST(ScrollGeometry, HorizontalPartsUseX) {
+    const ScrollGeometry g = scroll_geometry({0, 0, 200, 17}, false, {0, 100, 50});
+    EXPECT_EQ(scroll_part_at(g, {5, 8}), SB_LINEUP);
+    EXPECT_EQ(scroll_part_at(g, {50, 8}), SB_PAGEUP);
+    EXPECT_EQ(scroll_part_at(g, {100, 8}), SCROLL_THUMB);
+    EXPECT_EQ(scroll_part_at(g, {150, 8}), SB_PAGEDOWN);
+    EXPECT_EQ(scroll_part_at(g, {195, 8}), SB_LINEDOWN);
+}
+
+TEST(ScrollGeometry, PositionForDraggedThumb) {
+    const ScrollBarInfo info{0, 100, 0};
+    const ScrollGeometry g = scroll_geometry(kBar, true, info);
+    struct Case {
+        int offset;
+        int pos;
+    };
+    const Case cases[] = {
+        {0, 0}, {1, 1},     // 0.66 rounds up
+        {75, 50},           // 49.67
+        {76, 50},           // 50.33
+        {kTravel, 100}, {-5, 0}, {kTravel + 40, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scroll_pos_for_thumb(g, info, c.offset), c.pos) << "offset " << c.offset;
+    const ScrollBarInfo shifted{-50, 50, 0};
+    EXPECT_EQ(scroll_pos_for_thumb(scroll_geometry(kBar, true, shifted), shifted, 0), -50);
+    EXPECT_EQ(scroll_pos_for_thumb(scroll_geometry(kBar, true, shifted), shifted, kTravel), 50);
+}
+
+TEST(ScrollGeometry, ThumbAndPositionRoundTrip) {
+    // Fewer positions than pixels: every position comes back from its own thumb.
+    for (int pos = 0; pos <= 20; ++pos) {
+        const ScrollBarInfo info{0, 20, pos};
+        const ScrollGeometry g = scroll_geometry(kBar, true, info);
+        EXPECT_EQ(scroll_pos_for_thumb(g, info, thumb_offset(g)), pos);
+    }
+    // More positions than pixels: every thumb offset comes back from its position.
+    for (int offset = 0; offset <= kTravel; ++offset) {
+        ScrollBarInfo info{0, 1000, 0};
+        info.pos = scroll_pos_for_thumb(scroll_geometry(kBar, true, info), info, offset);
+        EXPECT_EQ(thumb_offset(scroll_geometry(kBar, true, info)), offset);
+    }
+}
+
+TEST(ScrollGeometry, ClampScrollPos) {
+    struct Case {
+        ScrollBarInfo info;
+        int pos;
+        int clamped;
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, 5, 5},  {{0, 10, 0}, -1, 0}, {{0, 10, 0}, 11, 10},
+        {{3, 3, 0}, 7, 3},   {{10, 0, 0}, 5, 10},  {{-5, 5, 0}, -9, -5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clamp_scroll_pos(c.info, c.pos), c.clamped)
+            << c.info.min << ".." << c.info.max << " " << c.pos;
+}
+
+class ScrollPaint : public ::testing::Test {
+protected:
+    Surface screen{40, 220};
+    const Region all{Rect{0, 0, 40, 220}};
+    const Rect bar{5, 5, 22, 205};
+    const Pixel black = sys_pixel(COLOR_WINDOWFRAME);
+    const Pixel face = sys_pixel(COLOR_BTNFACE);
+
+    void SetUp() override { screen.fill_rect(all, screen.bounds(), make_pixel(1, 2, 3)); }
+};
+
+TEST_F(ScrollPaint, ArrowsShaftAndThumb) {
+    const ScrollGeometry g = scroll_geometry(bar, true, {0, 100, 50});
+    paint_scroll_bar(screen, all, g);
+    EXPECT_EQ(screen.get(5, 5), black);     // outline of the up arrow
+    EXPECT_EQ(screen.get(21, 21), black);   // the line it shares with the shaft
+    EXPECT_EQ(screen.get(7, 18), face);     // inside the up arrow, away from the glyph
+    // The glyph: the tip of the up triangle is black in the arrow's middle column.
+    int dark = 0;
+    for (int y = 6; y < 21; ++y) dark += screen.get(13, y) == sys_pixel(COLOR_BTNTEXT);
+    EXPECT_GT(dark, 2);
+    EXPECT_EQ(screen.get(13, 60), sys_pixel(COLOR_SCROLLBAR));  // page-up area
+    EXPECT_EQ(screen.get(13, g.thumb.top), black);              // thumb outline
+    EXPECT_EQ(screen.get(13, g.thumb.top + 8), face);
+    EXPECT_EQ(screen.get(30, 100), make_pixel(1, 2, 3));        // outside the bar
+}
+
+TEST_F(ScrollPaint, PressedPartsShowHeldDown) {
+    const ScrollGeometry g = scroll_geometry(bar, true, {0, 100, 50});
+    paint_scroll_bar(screen, all, g, SB_PAGEDOWN);
+    const Pixel shaft = sys_pixel(COLOR_SCROLLBAR);
+    EXPECT_EQ(screen.get(13, 60), shaft);                   // page up stays
+    EXPECT_EQ(screen.get(13, 150), shaft ^ 0xFFFFFF);       // page down inverted
+    paint_scroll_bar(screen, all, g, SB_LINEUP);
+    EXPECT_EQ(screen.get(13, 150), shaft);                  // painted afresh
+    EXPECT_EQ(screen.get(6, 6), sys_pixel(COLOR_BTNSHADOW));  // sunk arrow: shadow top-left
+    paint_scroll_bar(screen, all, g);
+    EXPECT_EQ(screen.get(6, 6), make_pixel(255, 255, 255));  // raised: light top-left
+}
+
+TEST_F(ScrollPaint, ClipIsHonoured) {
+    const ScrollGeometry g = scroll_geometry(bar, true, {0, 100, 50});
+    paint_scroll_bar(screen, Region(Rect{0, 0, 40, 100}), g);
+    EXPECT_EQ(screen.get(5, 5), black);
+    EXPECT_EQ(screen.get(5, 204), make_pixel(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace w16
