@@ -382,6 +382,12 @@ void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int 
         m.image->update(pixels, stride, r, m.scale);
         m.pending.add(r);
     }
+    // A plan of that many pieces sends the bounds anyway; keep adding to it cheap.
+    if (m.pending.rects().size() > x11::kMaxPlannedPieces) {
+        Rect bounds = m.pending.bounds();
+        m.pending.clear();
+        m.pending.add(bounds);
+    }
     if (!m.tuning.coalesce || m.frame_passed()) m.flush();
 }
 
