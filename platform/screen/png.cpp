@@ -18,18 +18,67 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // libpng reports errors through a callback that must not return: it longjmps back to
-// the setjmp in the caller, with the message kept here.
+// the setjmp in the caller. The message is kept here. The functions that call setjmp
+// hold no C++ objects of their own, so the jump skips no destructor.
 struct PngErrors {
-    std::string message;
+    char message[200] = "";
 };
 
 void on_error(png_structp png, png_const_charp message) {
     auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-    errors->message = message;
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
     png_longjmp(png, 1);
 }
 
 void on_warning(png_structp, png_const_charp) {}
+
+bool encode(png_structp png, png_infop info, std::FILE* file, const Surface& surface, png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    const int w = surface.width();
+    const int h = surface.height();
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        const Pixel* src = surface.pixels() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = png_byte(src[x] >> 16);
+            row[3 * x + 1] = png_byte(src[x] >> 8);
+            row[3 * x + 2] = png_byte(src[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// Reads the header and sets up the conversion to 8-bit RGB.
+bool decode_header(png_structp png, png_infop info, std::FILE* file, png_uint_32* w, png_uint_32* h) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    // Snapshots are at most a few thousand pixels square; refuse absurd headers.
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    *w = png_get_image_width(png, info);
+    *h = png_get_image_height(png, info);
+    if (png_get_rowbytes(png, info) != size_t(*w) * 3) png_error(png, "unexpected row layout");
+    return true;
+}
+
+bool decode_image(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
 
 }  // namespace
 
@@ -46,34 +95,9 @@ bool write_png(const Surface& surface, const std::string& path, std::string& err
     PngErrors errors;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        error = path + ": out of memory";
-        return false;
-    }
-    const int w = surface.width();
-    const int h = surface.height();
-    std::vector<png_byte> row(size_t(w) * 3);
-    volatile bool ok = false;  // set between setjmp and a possible longjmp
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file.get());
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < h; ++y) {
-            const Pixel* src = surface.pixels() + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                row[3 * x] = png_byte(src[x] >> 16);
-                row[3 * x + 1] = png_byte(src[x] >> 8);
-                row[3 * x + 2] = png_byte(src[x]);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        ok = true;
-    } else {
-        error = path + ": " + errors.message;
-    }
+    std::vector<png_byte> row(size_t(surface.width()) * 3);
+    bool ok = info && encode(png, info, file.get(), surface, row.data());
+    if (!ok) error = path + ": " + (info ? errors.message : "out of memory");
     png_destroy_write_struct(&png, &info);
     if (ok && std::fflush(file.get()) != 0) {
         error = path + ": " + std::strerror(errno);
@@ -101,47 +125,22 @@ bool read_png(const std::string& path, int& w, int& h, std::vector<Pixel>& out, 
     PngErrors errors;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = path + ": out of memory";
-        return false;
-    }
-    // Declared before setjmp: a longjmp must not jump over their destructors.
-    std::vector<Pixel> pixels;
+    png_uint_32 width = 0, height = 0;
+    bool ok = info && decode_header(png, info, file.get(), &width, &height);
     std::vector<png_byte> image;
     std::vector<png_bytep> rows;
-    volatile bool ok = false;  // set between setjmp and a possible longjmp
-    volatile png_uint_32 width = 0, height = 0;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file.get());
-        png_set_sig_bytes(png, 8);
-        // Snapshots are at most a few thousand pixels square; refuse absurd headers.
-        png_set_user_limits(png, 16384, 16384);
-        png_read_info(png, info);
-        width = png_get_image_width(png, info);
-        height = png_get_image_height(png, info);
-        png_set_expand(png);
-        png_set_strip_16(png);
-        png_set_strip_alpha(png);
-        png_set_gray_to_rgb(png);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        if (png_get_rowbytes(png, info) != size_t(width) * 3) png_error(png, "unexpected row layout");
-        pixels.resize(size_t(width) * height);
-        // The whole image at once, which also serves every pass of an interlaced one.
+    if (ok) {
         image.resize(size_t(width) * 3 * height);
         rows.resize(height);
         for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.data() + size_t(y) * width * 3;
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = make_pixel(image[3 * i], image[3 * i + 1], image[3 * i + 2]);
-        ok = true;
-    } else {
-        error = path + ": " + errors.message;
+        ok = decode_image(png, rows.data());
     }
+    if (!ok) error = path + ": " + (info ? errors.message : "out of memory");
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) return false;
+    std::vector<Pixel> pixels(size_t(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = make_pixel(image[3 * i], image[3 * i + 1], image[3 * i + 2]);
     w = int(width);
     h = int(height);
     out = std::move(pixels);

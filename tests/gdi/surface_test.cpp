@@ -1,0 +1,236 @@
+// The framebuffer: filling, inverting, copying, scrolling and the text-cell map that
+// the text capture reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <w16/windows.h>
+
+#include "gdi/font.h"
+#include "screen/surface.h"
+#include "gdi/test_print.h"
+
+namespace w16 {
+namespace {
+
+constexpr Pixel white = 0xFFFFFF;
+constexpr Pixel red = 0xFF0000;
+constexpr Pixel blue = 0x0000FF;
+
+// The characters recorded in area, one string per recorded row, as "x,y:text" with the
+// x of the row's first cell; a gap in x starts a new entry.
+std::vector<std::string> cell_rows(const Surface& s, const Rect& area) {
+    std::vector<std::string> out;
+    int last_x = 0, last_y = -1;
+    for (const TextCell& c : s.text_cells(area)) {
+        if (c.y != last_y || c.x != last_x) out.push_back(std::to_string(c.x) + "," + std::to_string(c.y) + ":");
+        out.back() += char(c.ch);
+        last_x = c.x + c.cell_width;
+        last_y = c.y;
+    }
+    return out;
+}
+
+using Rows = std::vector<std::string>;
+
+class SurfaceTest : public ::testing::Test {
+protected:
+    Surface s{64, 48};
+    Region all{s.bounds()};
+    const Font& font = *stock_font(SYSTEM_FIXED_FONT);  // 8 x 16
+
+    void SetUp() override {
+        s.fill_rect(all, s.bounds(), white);
+        s.clear_damage();
+    }
+    // Fills every pixel with a value made of its own coordinates.
+    void fill_pattern() {
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) s.pixels()[y * s.width() + x] = Pixel(y << 8 | x);
+    }
+    static Pixel pattern(int x, int y) { return Pixel(y << 8 | x); }
+};
+
+TEST_F(SurfaceTest, FillIsClippedToRegionAndSurfaceAndDamagesOnlyThat) {
+    Region clip(Rect{0, 0, 10, 10});
+    clip.add(Rect{20, 0, 30, 10});
+    s.fill_rect(clip, Rect{5, 5, 100, 100}, red);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            bool inside = y >= 5 && y < 10 && ((x >= 5 && x < 10) || (x >= 20 && x < 30));
+            ASSERT_EQ(s.get(x, y), inside ? red : white) << x << "," << y;
+        }
+    EXPECT_EQ(s.damage().bounds(), (Rect{5, 5, 30, 10}));
+    EXPECT_FALSE(s.damage().contains({15, 7}));
+    s.fill_rect(all, Rect{-50, -50, -1, -1}, red);
+    s.fill_rect(all, Rect{10, 10, 5, 20}, red);  // empty
+    EXPECT_EQ(s.damage().bounds(), (Rect{5, 5, 30, 10}));
+}
+
+TEST_F(SurfaceTest, InvertFlipsColourBitsAndKeepsCells) {
+    s.draw_text(all, 0, 0, font, "ab", 2, 0, white, true);
+    s.invert_rect(all, Rect{0, 0, 64, 1});
+    EXPECT_EQ(s.get(40, 0), Pixel(0));
+    s.invert_rect(all, Rect{0, 0, 64, 1});
+    EXPECT_EQ(s.get(40, 0), white);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:ab"}));
+}
+
+TEST_F(SurfaceTest, DrawPixelsCopiesWithStrideAndClips) {
+    std::vector<Pixel> src(5 * 3);
+    for (int i = 0; i < 15; ++i) src[i] = Pixel(i + 1);
+    s.draw_pixels(Region(Rect{0, 0, 64, 11}), 61, 9, 4, 3, src.data(), 5);
+    EXPECT_EQ(s.get(61, 9), Pixel(1));
+    EXPECT_EQ(s.get(63, 10), Pixel(5 + 3));
+    EXPECT_EQ(s.get(62, 11), white);  // outside clip
+    EXPECT_EQ(s.damage().bounds(), (Rect{61, 9, 64, 11}));
+}
+
+TEST_F(SurfaceTest, ErasingForgetsCellsWhoseAnchorsItCovers) {
+    s.draw_text(all, 0, 0, font, "abcd", 4, 0, white, true);
+    s.draw_text(all, 0, 16, font, "efgh", 4, 0, white, true);
+    // Covers the anchors of b and c only, though it touches the pixels of a and d.
+    s.fill_rect(all, Rect{8, 0, 17, 4}, red);
+    // Covers no anchor: f keeps its cell although pixels of it are gone.
+    s.fill_rect(all, Rect{9, 18, 15, 30}, red);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:a", "24,0:d", "0,16:efgh"}));
+    std::vector<Pixel> block(4, red);
+    s.draw_pixels(all, 24, 16, 2, 2, block.data(), 2);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:a", "24,0:d", "0,16:efg"}));
+}
+
+TEST_F(SurfaceTest, OverdrawReplacesCellsItCoversEvenWhenNotAligned) {
+    s.draw_text(all, 0, 0, font, "abcdef", 6, 0, white, true);
+    s.draw_text(all, 8, 0, font, "XY", 2, 0, white, true);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:aXYdef"}));
+    // Half a cell to the right and a few rows down: it overlaps X, Y and d.
+    s.draw_text(all, 12, 3, font, "zz", 2, 0, white, false);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:a", "32,0:ef", "12,3:zz"}));
+}
+
+TEST_F(SurfaceTest, TextOutsideClipIsNotDrawnNorRecordedAndDoesNotReplace) {
+    s.draw_text(all, 0, 0, font, "abcd", 4, 0, white, true);
+    Region clip(Rect{16, 0, 64, 48});
+    s.draw_text(clip, 0, 0, font, "WXYZ", 4, red, blue, true);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:abYZ"}));
+    EXPECT_EQ(s.get(15, 5), white);  // the old b is untouched
+    EXPECT_NE(s.get(16, 0), white);
+    // A cell that starts outside clip is drawn where clip allows but not recorded.
+    s.draw_text(Region(Rect{4, 20, 64, 48}), 0, 20, font, "pq", 2, 0, blue, true);
+    EXPECT_EQ(cell_rows(s, Rect{0, 20, 64, 48}), (Rows{"8,20:q"}));
+    EXPECT_EQ(s.get(4, 20), blue);  // p's background inside the clip
+    EXPECT_EQ(s.get(3, 20), white);
+}
+
+TEST_F(SurfaceTest, RecordTextFalseDrawsButRecordsNothingAndStillReplaces) {
+    s.draw_text(all, 0, 0, font, "abcd", 4, 0, white, true);
+    s.draw_text(all, 0, 0, font, "xy", 2, red, white, true, false);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"16,0:cd"}));
+}
+
+TEST_F(SurfaceTest, TextCellsAreOrderedByRowThenColumnAndFilteredByAnchor) {
+    s.draw_text(all, 32, 16, font, "cd", 2, 0, white, true);
+    s.draw_text(all, 0, 16, font, "ab", 2, 0, white, true);
+    s.draw_text(all, 8, 0, font, "z", 1, 0, white, true);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"8,0:z", "0,16:ab", "32,16:cd"}));
+    EXPECT_EQ(cell_rows(s, Rect{1, 1, 64, 48}), (Rows{"8,16:b", "32,16:cd"}));
+    auto cells = s.text_cells(Rect{8, 0, 9, 1});
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].cell_width, 8);
+    EXPECT_EQ(cells[0].cell_height, 16);
+}
+
+TEST_F(SurfaceTest, TextFarOffTheSurfaceIsHarmless) {
+    std::string long_text(3000, 'x');  // ends 6000 pixels left of the surface
+    s.draw_text(all, -30000, 0, font, long_text.data(), int(long_text.size()), 0, white, true);
+    s.draw_text(all, 30000, 0, font, "abc", 3, 0, white, true);
+    s.draw_text(all, 0, -16, font, "abc", 3, 0, white, true);
+    s.draw_text(all, 0, 48, font, "abc", 3, 0, white, true);
+    s.draw_text(all, -3, 40, font, "abc", 3, 0, white, true);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"5,40:bc"}));
+    // The visible right part of the 'a' that starts 3 pixels left of the surface.
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(s.get(x, 40 + row), (font.glyph_row('a', row) & (0x80 >> (x + 3))) ? 0u : white)
+                << x << "," << row;
+}
+
+// ---------------------------------------------------------------- scrolling
+
+struct ScrollCase {
+    int dx, dy;
+};
+
+class SurfaceScroll : public SurfaceTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(SurfaceScroll, MovesPixelsInsideAreaWithOverlapAndKeepsUncovered) {
+    const auto [dx, dy] = GetParam();
+    fill_pattern();
+    const Rect area{4, 3, 50, 40};
+    s.scroll(all, area, dx, dy);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            bool moved = area.contains({x, y}) && area.contains({x - dx, y - dy});
+            Pixel expected = moved ? pattern(x - dx, y - dy) : pattern(x, y);
+            ASSERT_EQ(s.get(x, y), expected) << "at " << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, SurfaceScroll,
+                         ::testing::Values(ScrollCase{0, -5}, ScrollCase{0, 7}, ScrollCase{-3, 0},
+                                           ScrollCase{9, 0}, ScrollCase{5, -2}, ScrollCase{-4, 6},
+                                           ScrollCase{0, -37}, ScrollCase{60, 0}));
+
+TEST_F(SurfaceTest, ScrollChangesOnlyDestinationInsideClipAndArea) {
+    fill_pattern();
+    Region clip(Rect{0, 0, 64, 20});
+    clip.add(Rect{30, 20, 64, 48});  // an L-shaped clip: its pieces overlap each other's sources
+    const Rect area{0, 0, 64, 48};
+    s.scroll(clip, area, -6, -10);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            bool moved = clip.contains({x, y}) && area.contains({x + 6, y + 10});
+            ASSERT_EQ(s.get(x, y), moved ? pattern(x + 6, y + 10) : pattern(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(s.damage().bounds(), (Rect{0, 0, 58, 38}));
+}
+
+TEST_F(SurfaceTest, ScrollMovesCellsWithPixels) {
+    s.draw_text(all, 0, 0, font, "top", 3, 0, white, true);
+    s.draw_text(all, 0, 16, font, "mid", 3, 0, white, true);
+    s.draw_text(all, 0, 32, font, "low", 3, 0, white, true);
+    s.scroll(all, s.bounds(), 0, -16);
+    // "top" left the area; "low" stays in the uncovered row, whose pixels are kept too.
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:mid", "0,16:low", "0,32:low"}));
+    // The first column is uncovered and keeps its old character.
+    s.scroll(all, Rect{0, 0, 64, 32}, 8, 0);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:mmid", "0,16:llow", "0,32:low"}));
+    // Every destination lies outside the clip: nothing moves.
+    s.scroll(Region(Rect{0, 0, 64, 16}), s.bounds(), 0, 16);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:mmid", "0,16:llow", "0,32:low"}));
+    // Only the clipped destination row takes the cells from above; the rest stay.
+    s.scroll(Region(Rect{0, 16, 64, 32}), s.bounds(), 0, 16);
+    EXPECT_EQ(cell_rows(s, s.bounds()), (Rows{"0,0:mmid", "0,16:mmid", "0,32:low"}));
+}
+
+TEST_F(SurfaceTest, ScrollByNothingOrOutsideChangesNothing) {
+    fill_pattern();
+    s.scroll(all, s.bounds(), 0, 0);
+    s.scroll(all, Rect{100, 100, 200, 200}, 1, 1);
+    s.scroll(all, Rect{0, 0, 10, 10}, 20, 0);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) ASSERT_EQ(s.get(x, y), pattern(x, y));
+    EXPECT_TRUE(s.damage().empty());
+}
+
+TEST_F(SurfaceTest, DamageStaysBoundedAfterManySmallDraws) {
+    for (int i = 0; i < 500; ++i) s.fill_rect(all, Rect{(i * 7) % 60, (i * 5) % 44, (i * 7) % 60 + 1, (i * 5) % 44 + 1}, red);
+    EXPECT_LE(s.damage().rects().size(), 65u);
+    for (int i = 0; i < 500; ++i) {
+        Rect r{(i * 7) % 60, (i * 5) % 44, (i * 7) % 60 + 1, (i * 5) % 44 + 1};
+        ASSERT_TRUE(s.damage().contains({r.left, r.top}));
+    }
+}
+
+}  // namespace
+}  // namespace w16
