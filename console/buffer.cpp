@@ -1,0 +1,189 @@
+// The text buffer: NUL-terminated lines stored back to back behind one sentinel NUL,
+// the output position at the end of the last line. Plain logic; its two effects on
+// the window (beep, repaint everything) are console_beep and console_invalidate_all.
+#include <string.h>
+
+#include "state.h"
+
+namespace {
+
+constexpr uint32_t DROP_UNIT = 256;
+
+ConsoleState& cs = console_state;
+
+// Offset of the first byte of the last line. Scanned rather than derived from
+// cursor_column, so that a drop never trusts a count.
+uint16_t last_line_start() {
+    uint16_t at = cs.buffer_used;
+    while (at > 0 && cs.buffer[at - 1] != 0) --at;
+    return at;
+}
+
+// Drops the first e bytes of the text (whole lines, except when the last line is cut)
+// and recounts the output position in one pass over what is kept.
+void drop_front(uint16_t e) {
+    memmove(cs.buffer, cs.buffer + e, cs.buffer_used - e + 1u);
+    cs.buffer_used = static_cast<uint16_t>(cs.buffer_used - e);
+    if (cs.input_start != 0xFFFF) {
+        // A limit inside the dropped text allows taking back all that is kept.
+        cs.input_start = cs.input_start >= e ? static_cast<uint16_t>(cs.input_start - e) : 0;
+    }
+    memset(cs.buffer + cs.buffer_used, 0, e);
+    int16_t lines = 0;
+    int16_t column = 0;
+    for (uint16_t i = 0; i < cs.buffer_used; ++i) {
+        if (cs.buffer[i] == 0) {
+            ++lines;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    cs.cursor_line = lines;
+    cs.cursor_column = column;
+    cs.top_line = VIEW_UNKNOWN;
+    cs.left_column = VIEW_UNKNOWN;
+    console_invalidate_all();
+}
+
+// Room for a write that buffer_make_room could not serve: drops about DROP_UNIT
+// bytes of whole lines, or, when only one line is left, cuts the front of that line
+// (only a long run of tabs makes a line that long). False when nothing can go.
+bool make_space() {
+    uint16_t last_start = last_line_start();
+    uint16_t e;
+    if (last_start > DROP_UNIT) {
+        e = static_cast<uint16_t>(next_line(cs.buffer + DROP_UNIT) - cs.buffer);
+    } else if (last_start > 0) {
+        e = last_start;
+    } else {
+        e = static_cast<uint16_t>(cs.buffer_used < DROP_UNIT ? cs.buffer_used : DROP_UNIT);
+    }
+    if (e == 0) return false;
+    drop_front(e);
+    return true;
+}
+
+// Whether k more bytes and the closing NUL fit in the text area, which ends at offset
+// buffer_size - 2; drops text until they do.
+bool ensure_room(uint16_t k) {
+    while (uint32_t(cs.buffer_used) + k > cs.buffer_size - 2) {
+        if (!make_space()) return false;
+    }
+    return true;
+}
+
+void store(char byte) {
+    if (!ensure_room(1)) return;
+    cs.buffer[cs.buffer_used++] = byte;
+    ++cs.cursor_column;
+}
+
+// Ends the current line and begins a new one.
+bool break_line() {
+    while (cs.cursor_line >= MAX_LINE_INDEX) {
+        if (!make_space()) return false;
+    }
+    if (!ensure_room(1)) return false;
+    cs.buffer[cs.buffer_used++] = 0;
+    ++cs.cursor_line;
+    cs.cursor_column = 0;
+    return true;
+}
+
+// Takes back the NUL of a wrap, joining the wrapped line to the one before, so that
+// the text reads as if the taken-back characters had never been typed.
+void unwrap() {
+    --cs.buffer_used;
+    --cs.cursor_line;
+    cs.cursor_column = static_cast<int16_t>(cs.buffer_used - last_line_start());
+    if (cs.top_line != VIEW_UNKNOWN && cs.top_line > cs.cursor_line) {
+        cs.top_line = cs.cursor_line;
+        cs.top_line_ptr = cs.buffer + (cs.buffer_used - cs.cursor_column);
+    }
+    // The rows of both lines change; output invalidates only from the previous
+    // output line downward, which now lies below the output line.
+    console_invalidate_all();
+}
+
+// One Backspace. Every NUL at or above input_start belongs to a wrap, since a newline
+// moves input_start past its own NUL.
+bool take_back_one() {
+    if (cs.buffer_used <= cs.input_start) return false;
+    if (cs.buffer[cs.buffer_used - 1] == 0) {
+        unwrap();
+        if (cs.buffer_used <= cs.input_start || cs.cursor_column == 0) return true;
+    }
+    --cs.buffer_used;
+    --cs.cursor_column;
+    if (cs.cursor_column == 0 && cs.buffer_used > cs.input_start &&
+        cs.buffer[cs.buffer_used - 1] == 0) {
+        unwrap();
+    }
+    return true;
+}
+
+}  // namespace
+
+void buffer_append(const char* source, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t byte = static_cast<uint8_t>(source[i]);
+        switch (byte) {
+        case 7:
+            console_beep();
+            break;
+        case 8:
+            take_back_one();
+            break;
+        case 9:
+            if (cs.cursor_column >= TAB_WRAP_COLUMN) break_line();
+            do {
+                store(' ');
+            } while (cs.cursor_column % 8 != 0);
+            break;
+        case 10:
+            if (break_line()) cs.input_start = cs.buffer_used;
+            break;
+        case 27:
+            while (take_back_one()) {
+            }
+            break;
+        default:
+            if (byte < 28) break;
+            if (cs.cursor_column >= LINE_WRAP_COLUMN) break_line();
+            store(static_cast<char>(byte));
+            break;
+        }
+    }
+    cs.buffer[cs.buffer_used] = 0;
+}
+
+void buffer_make_room(uint16_t count) {
+    // In 32 bits: a sum past 65535 must not look like a small one.
+    if (uint32_t(cs.buffer_used) + count + 8 < cs.buffer_size) return;
+    uint32_t d = count + 1u < DROP_UNIT ? DROP_UNIT : count + 1u;
+    d = (d + DROP_UNIT - 1) / DROP_UNIT * DROP_UNIT;
+    uint16_t last_start = last_line_start();
+    uint16_t e;
+    if (d < last_start) {
+        e = static_cast<uint16_t>(next_line(cs.buffer + d) - cs.buffer);
+    } else if (last_start > 0) {
+        // The drop point lies in the last line or beyond: keep only the last line.
+        e = last_start;
+    } else {
+        // One line only; buffer_append cuts it if it must.
+        return;
+    }
+    drop_front(e);
+}
+
+char* next_line(char* line) {
+    while (*line != 0) ++line;
+    return line + 1;
+}
+
+char* previous_line(char* line) {
+    char* q = line - 2;
+    while (*q != 0) --q;
+    return q + 1;
+}

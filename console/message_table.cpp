@@ -1,0 +1,31 @@
+// The window procedure and the 1024-slot message table behind it.
+#include "state.h"
+
+LRESULT WNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message < MESSAGE_SLOTS) {
+        MessageHandler handler = console_state.handlers[message];
+        // Only before vexlo_init has filled the table can a slot be empty.
+        if (handler != nullptr) return handler(window, message, wparam, lparam);
+    }
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+LRESULT default_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+void reset_handlers() {
+    for (MessageHandler& slot : console_state.handlers) slot = default_handler;
+}
+
+MessageHandler msg_handler_get(uint16_t message) {
+    if (message >= MESSAGE_SLOTS) return nullptr;
+    return console_state.handlers[message];
+}
+
+MessageHandler msg_handler_set(uint16_t message, MessageHandler handler) {
+    if (message >= MESSAGE_SLOTS) return nullptr;
+    MessageHandler old = console_state.handlers[message];
+    console_state.handlers[message] = handler != nullptr ? handler : default_handler;
+    return old != nullptr ? old : default_handler;
+}

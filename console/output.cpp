@@ -1,0 +1,132 @@
+// The output side: every piece of output goes through vexlo_write, which appends to
+// the buffer, keeps the scroll bars in step, invalidates what changed and dispatches
+// the waiting messages so that the new text is painted before the call returns.
+#include <stdio.h>
+#include <string.h>
+
+#include "state.h"
+
+namespace {
+
+ConsoleState& cs = console_state;
+
+}  // namespace
+
+int16_t vexlo_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int16_t n = vexlo_vprintf(format, args);
+    va_end(args);
+    return n;
+}
+
+int16_t vexlo_vprintf(const char* format, va_list args) {
+    if (!cs.initialised) return 0;
+    // A longer text is cut to what format_buffer holds, and only that is written and
+    // counted. A format error writes nothing.
+    int n = vsnprintf(cs.format_buffer, sizeof cs.format_buffer, format, args);
+    if (n < 0) n = 0;
+    if (n > FORMAT_BUFFER_SIZE - 1) n = FORMAT_BUFFER_SIZE - 1;
+    vexlo_write(cs.format_buffer, static_cast<uint16_t>(n));
+    return static_cast<int16_t>(n);
+}
+
+int16_t vexlo_putchar(int16_t c) {
+    if (!cs.initialised) return 0;
+    char byte = static_cast<char>(c & 0xFF);
+    vexlo_write(&byte, 1);
+    // vexlo_getchar and vexlo_gets take the 0 of a newline for the end of a line.
+    if (byte == '\n') return static_cast<int16_t>(c & ~0xFF);
+    return c;
+}
+
+int16_t vexlo_puts(const char* text) {
+    if (!cs.initialised) return 0;
+    size_t length = strlen(text);
+    // A count is 16 bits; a longer text goes in pieces.
+    do {
+        uint16_t piece = length > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(length);
+        vexlo_write(text, piece);
+        text += piece;
+        length -= piece;
+    } while (length > 0 && cs.initialised);
+    // A handler run by the first write may have closed the window.
+    if (cs.initialised) vexlo_write("\n", 1);
+    return 0;
+}
+
+void vexlo_clear(void) {
+    if (cs.buffer == nullptr) return;
+    memset(cs.buffer, 0, cs.buffer_size - 1);
+    cs.top_line_ptr = cs.buffer;
+    cs.cursor_column = 0;
+    cs.cursor_line = 0;
+    cs.top_line = 0;
+    cs.left_column = 0;
+    cs.buffer_used = 0;
+    if (cs.initialised) {
+        SetScrollRange(cs.window, SB_VERT, 1, 1, FALSE);
+        SetScrollPos(cs.window, SB_VERT, 1, TRUE);
+    }
+}
+
+void vexlo_write(const char* bytes, uint16_t count) {
+    if (cs.buffer == nullptr) return;
+    int16_t old_line = cs.cursor_line;
+    int16_t old_top = cs.top_line;
+    int16_t old_left = cs.left_column;
+    buffer_make_room(count);
+    buffer_append(bytes, count);
+    if (cs.cursor_line != old_line) {
+        SetScrollRange(cs.window, SB_VERT, 1, static_cast<INT>(cs.cursor_line + 1), FALSE);
+    }
+    if (!cs.paint_enabled) return;
+    follow_cursor();
+    cs.vscroll_steps[SB_TOP] = static_cast<int16_t>(-cs.cursor_line);
+    cs.vscroll_steps[SB_BOTTOM] = cs.cursor_line;
+    if (cs.top_line != old_top) {
+        SetScrollPos(cs.window, SB_VERT, static_cast<INT>(cs.top_line + 1), TRUE);
+    }
+    if (cs.left_column != old_left) {
+        SetScrollPos(cs.window, SB_HORZ, static_cast<INT>(cs.left_column + 1), TRUE);
+    }
+    vexlo_yield();
+}
+
+void follow_cursor() {
+    bool moved = false;
+    if (cs.top_line + cs.rows_visible < cs.cursor_line) {
+        int target = cs.cursor_line - (cs.rows_visible + 1) / 2;
+        if (target > cs.cursor_line) target = cs.cursor_line;  // a window of no rows
+        cs.top_line = 0;
+        cs.top_line_ptr = cs.buffer;
+        while (cs.top_line < target) {
+            cs.top_line_ptr = next_line(cs.top_line_ptr);
+            ++cs.top_line;
+        }
+        moved = true;
+    }
+    if (cs.cursor_column < cs.left_column ||
+        cs.left_column + cs.columns_visible < cs.cursor_column) {
+        int left = cs.cursor_column - (cs.columns_visible + 1) / 2;
+        cs.left_column = static_cast<int16_t>(left > 0 ? left : 0);
+        moved = true;
+    }
+    if (moved) {
+        InvalidateRect(cs.window, NULL, TRUE);
+    } else {
+        int left = 0;
+        if (cs.last_line == cs.cursor_line) {
+            int first = cs.last_column < cs.cursor_column ? cs.last_column : cs.cursor_column;
+            left = (first - cs.left_column) * cs.char_width;
+        }
+        RECT changed;
+        changed.left = static_cast<INT>(left);
+        changed.top = static_cast<INT>((cs.last_line - cs.top_line) * cs.line_height);
+        changed.right = static_cast<INT>((cs.columns_visible + 1) * cs.char_width);
+        changed.bottom = static_cast<INT>((cs.cursor_line - cs.top_line + 1) * cs.line_height);
+        InvalidateRect(cs.window, &changed, TRUE);
+    }
+    cs.last_line = cs.cursor_line;
+    cs.last_column = cs.cursor_column;
+}

@@ -1,0 +1,149 @@
+// Painting the text grid, the caret at the output position, and the two display
+// settings (font, immediate update).
+#include "state.h"
+
+namespace {
+
+ConsoleState& cs = console_state;
+
+int caret_x() { return (cs.cursor_column - cs.left_column) * cs.char_width; }
+int caret_y() { return (cs.cursor_line - cs.top_line) * cs.line_height; }
+
+// Draws rows first_row to last_row, inclusive, and columns first_column onward, cut
+// to the width asked for plus a margin of one column.
+void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_column) {
+    if (cs.top_line + first_row > cs.cursor_line) return;
+    const char* end = cs.buffer + cs.buffer_used;  // the NUL of the last line
+    const char* line = cs.top_line_ptr;
+    for (int i = 0; i < first_row; ++i) {
+        const char* nul = line;
+        while (*nul != 0) ++nul;
+        if (nul >= end) return;
+        line = nul + 1;
+    }
+    int limit = last_column - first_column + 2;
+    for (int row = first_row; row <= last_row; ++row) {
+        const char* at = line;
+        int k = 0;
+        while (k < first_column && *at != 0) {
+            ++at;
+            ++k;
+        }
+        const char* nul = at;
+        while (*nul != 0) ++nul;
+        int n = static_cast<int>(nul - at);
+        int count = n < limit ? n : limit;
+        if (count > 0) {
+            TextOut(dc, static_cast<INT>((k - cs.left_column) * cs.char_width),
+                    static_cast<INT>(row * cs.line_height), at, static_cast<INT>(count));
+        }
+        if (nul >= end) return;
+        line = nul + 1;
+    }
+}
+
+}  // namespace
+
+LRESULT paint_handler(HWND window, UINT, WPARAM, LPARAM) {
+    PAINTSTRUCT ps = {};
+    HDC dc = BeginPaint(window, &ps);
+    // Painting off, then a drop of lines, then this paint: top_line_ptr points into
+    // moved text until the view is put back on the output line.
+    repair_view();
+    SelectObject(dc, GetStockObject(cs.font));
+    if (cs.char_width > 0 && cs.line_height > 0 && cs.buffer != nullptr) {
+        int first_column = ps.rcPaint.left / cs.char_width + cs.left_column;
+        int last_column = ps.rcPaint.right / cs.char_width + cs.left_column;
+        int first_row = ps.rcPaint.top / cs.line_height;
+        int last_row = ps.rcPaint.bottom / cs.line_height;
+        if (first_row < 0) first_row = 0;  // the system never asks above the client area
+        draw_rows(dc, first_row, last_row, first_column, last_column);
+    }
+    EndPaint(window, &ps);
+    update_caret();
+    return 0;
+}
+
+bool caret_in_view() {
+    return cs.cursor_line <= cs.top_line + cs.rows_visible &&
+           cs.cursor_column <= cs.left_column + cs.columns_visible &&
+           cs.cursor_column >= cs.left_column;
+}
+
+void update_caret() {
+    bool in_view = caret_in_view();
+    if (in_view) SetCaretPos(static_cast<INT>(caret_x()), static_cast<INT>(caret_y()));
+    if (in_view && !cs.caret_shown) ShowCaret(cs.window);
+    if (!in_view && cs.caret_shown) HideCaret(cs.window);
+    cs.caret_shown = in_view ? 1 : 0;
+}
+
+LRESULT setfocus_handler(HWND window, UINT, WPARAM, LPARAM) {
+    CreateCaret(window, 0, 2, cs.line_height);
+    bool in_view = caret_in_view();
+    cs.caret_shown = in_view ? 1 : 0;
+    if (in_view) {
+        SetCaretPos(static_cast<INT>(caret_x()), static_cast<INT>(caret_y()));
+        ShowCaret(window);
+    }
+    return 0;
+}
+
+LRESULT killfocus_handler(HWND window, UINT, WPARAM, LPARAM) {
+    if (cs.caret_shown) {
+        HideCaret(window);
+        cs.caret_shown = 0;
+    }
+    DestroyCaret();
+    return 0;
+}
+
+void repair_view() {
+    if (cs.buffer == nullptr) return;
+    bool repaired = false;
+    if (cs.top_line == VIEW_UNKNOWN) {
+        int target = cs.cursor_line - (cs.rows_visible + 1) / 2;
+        if (target > cs.cursor_line) target = cs.cursor_line;
+        cs.top_line = 0;
+        cs.top_line_ptr = cs.buffer;
+        while (cs.top_line < target) {
+            cs.top_line_ptr = next_line(cs.top_line_ptr);
+            ++cs.top_line;
+        }
+        repaired = true;
+    }
+    if (cs.left_column == VIEW_UNKNOWN) {
+        int left = cs.cursor_column - (cs.columns_visible + 1) / 2;
+        cs.left_column = static_cast<int16_t>(left > 0 ? left : 0);
+        repaired = true;
+    }
+    if (!repaired) return;
+    // The drop invalidated the whole window, so everything up to the output position
+    // is repainted in this view: the next write need invalidate only from here.
+    cs.last_line = cs.cursor_line;
+    cs.last_column = cs.cursor_column;
+    if (cs.initialised) {
+        SetScrollPos(cs.window, SB_VERT, static_cast<INT>(cs.top_line + 1), TRUE);
+        SetScrollPos(cs.window, SB_HORZ, static_cast<INT>(cs.left_column + 1), TRUE);
+    }
+}
+
+int16_t vexlo_set_font(int16_t font_id) {
+    if (font_id != OEM_FIXED_FONT && font_id != ANSI_FIXED_FONT && font_id != SYSTEM_FIXED_FONT) {
+        return 0;
+    }
+    cs.font = font_id;
+    if (cs.initialised) {
+        measure_font();
+        if (cs.paint_enabled) InvalidateRect(cs.window, NULL, TRUE);
+    }
+    return 1;
+}
+
+int16_t vexlo_set_paint(int16_t on) {
+    if (!cs.initialised) return 0;
+    int16_t previous = cs.paint_enabled;
+    cs.paint_enabled = on;
+    if (on) InvalidateRect(cs.window, NULL, TRUE);
+    return previous;
+}
