@@ -14,6 +14,7 @@
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
 #include "user/menu.h"
+#include "user/queue.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -73,9 +74,19 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 Session::~Session() {
     // Tasks still running are abandoned where they wait; their threads are detached so
     // that the process can end. (The launcher closes every window first.)
-    for (auto& t : tasks_)
-        if (t->thread.joinable()) t->thread.detach();
     reap_threads();
+    bool stuck = false;
+    for (auto& t : tasks_)
+        if (t->thread.joinable()) {
+            t->thread.detach();
+            stuck = true;
+        }
+    if (stuck) {
+        // Their threads wait on the baton for good; the process ends them.
+        (void)baton_ptr_.release();
+        for (auto& t : tasks_) (void)t.release();
+        tasks_.clear();
+    }
     wm_.reset();
     g_session = nullptr;
 }
@@ -286,8 +297,7 @@ bool Session::task_has_work(Task& t) {
         return (t.awaiting && t.awaiting->done) || !t.incoming.empty();
     case Task::State::waiting:
     case Task::State::polling:
-        return !t.incoming.empty() || !t.posted.empty() || !t.input.empty() || t.quit_posted ||
-               wm_->has_paint(t.handle) || wm_->has_due_timer(t.handle, now());
+        return !t.incoming.empty() || queue_has_message(t, t.wait_hwnd, t.wait_first, t.wait_last);
     default:
         return false;
     }
@@ -333,7 +343,11 @@ void Session::run_until_idle() {
     wm_->sync_caret();
 }
 
-uint64_t Session::next_event_time() { return wm_->next_timer_due(); }
+uint64_t Session::next_event_time() {
+    // Timers already due but not taken (a task that waits for other messages) are no
+    // event to wait for.
+    return wm_->next_timer_due_after(now());
+}
 
 void Session::advance(uint64_t ms) {
     uint64_t target = now() + ms;

@@ -128,7 +128,10 @@ private:
     std::unique_ptr<ProcInstances> procs_;
     std::unique_ptr<WindowManager> wm_;
     std::unique_ptr<Backend> backend_;
-    Baton baton_;
+    // Held by pointer: a session that ends with tasks still blocked in it leaves their
+    // baton behind rather than destroy what they wait on.
+    std::unique_ptr<Baton> baton_ptr_ = std::make_unique<Baton>();
+    Baton& baton_ = *baton_ptr_;
     const int driver_ = 0;  // the driver thread's identity on the baton
     std::vector<std::unique_ptr<Task>> tasks_;
     std::vector<std::shared_ptr<ModuleInstance>> modules_;

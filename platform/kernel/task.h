@@ -75,6 +75,10 @@ public:
     int send_depth = 0;       // sent messages being handled
     QueuedMessage last_key;   // the last key message retrieved, for TranslateMessage
     DWORD message_time = 0;
+    // What the task's GetMessage or PeekMessage waits for.
+    HWND wait_hwnd = 0;
+    UINT wait_first = 0;
+    UINT wait_last = 0;
 
     std::array<void (*)(), 32> exit_list{};
     int exit_count = 0;

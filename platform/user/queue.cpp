@@ -5,6 +5,7 @@
 
 #include "kernel/proc_instances.h"
 #include "kernel/session.h"
+#include "user/queue.h"
 #include "user/window_manager.h"
 
 using namespace w16;
@@ -66,6 +67,15 @@ bool find_message(Task& t, MSG* msg, HWND filter, UINT first, UINT last, bool re
 
 }  // namespace
 
+namespace w16 {
+
+bool queue_has_message(Task& t, HWND hwnd, UINT first, UINT last) {
+    MSG msg;
+    return find_message(t, &msg, hwnd, first, last, false);
+}
+
+}  // namespace w16
+
 extern "C" {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -74,6 +84,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     for (;;) {
         session().serve_incoming(*t);
         if (find_message(*t, msg, hwnd, first, last, true)) break;
+        t->wait_hwnd = hwnd;
+        t->wait_first = first;
+        t->wait_last = last;
         session().yield_task(*t, Task::State::waiting);
     }
     return msg->message != WM_QUIT;
@@ -86,6 +99,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     session().serve_incoming(*t);
     if (find_message(*t, msg, hwnd, first, last, remove)) return TRUE;
     if (flags & PM_NOYIELD) return FALSE;
+    t->wait_hwnd = hwnd;
+    t->wait_first = first;
+    t->wait_last = last;
     // Nothing waiting: other tasks run, and the session may let time pass.
     session().yield_task(*t, Task::State::polling);
     return find_message(*t, msg, hwnd, first, last, remove) ? TRUE : FALSE;

@@ -880,10 +880,10 @@ FARPROC WindowManager::timer_proc(LPARAM slot) const {
     return tm.used ? tm.proc : nullptr;
 }
 
-uint64_t WindowManager::next_timer_due() {
+uint64_t WindowManager::next_timer_due_after(uint64_t now) {
     uint64_t next = UINT64_MAX;
     for (const Timer& tm : timers_)
-        if (tm.used) next = std::min(next, tm.due);
+        if (tm.used && tm.due > now) next = std::min(next, tm.due);
     return next;
 }
 

@@ -121,7 +121,7 @@ public:
     bool take_due_timer(HTASK task, HWND filter, MSG& msg, bool remove = true);
     FARPROC timer_proc(LPARAM slot) const;
     bool has_due_timer(HTASK task, uint64_t now);
-    uint64_t next_timer_due();
+    uint64_t next_timer_due_after(uint64_t now);
 
     // ------------------------------------------------------------ input
     void inject(const InputEvent& ev);

@@ -1,0 +1,150 @@
+// Update regions, BeginPaint's rectangle, ScrollWindow, the caret and the text capture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <w16/testapi.h>
+
+#include "screen/png.h"
+
+namespace {
+
+HWND window = 0;
+std::vector<RECT> paints;
+bool paint_text = false;
+const char* lines[] = {"alpha", "beta", "gamma", "delta"};
+
+LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        paints.push_back(ps.rcPaint);
+        if (paint_text) {
+            SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+            TEXTMETRIC tm;
+            GetTextMetrics(dc, &tm);
+            for (int i = 0; i < 4; ++i) TextOut(dc, 0, INT(i * tm.tmHeight), lines[i], INT(strlen(lines[i])));
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// Creates the window and then serves messages until told to stop.
+INT paint_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = inst;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "painter";
+    RegisterClass(&wc);
+    window = CreateWindow("painter", "Painter", WS_OVERLAPPEDWINDOW, 20, 20, 300, 200, 0, 0, inst, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return 0;
+}
+
+TEST(Painting, FirstShowPaintsWholeClientThenInvalidationsAccumulate) {
+    w16::test::TestSession s;
+    HTASK t = s.start(paint_main);
+    s.run_until_idle();
+    ASSERT_FALSE(paints.empty());
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(paints[0].right, client.right);
+    EXPECT_EQ(paints[0].bottom, client.bottom);
+    paints.clear();
+    s.in_task(t, [] {
+        RECT a{10, 10, 20, 20}, b{50, 5, 60, 40};
+        InvalidateRect(window, &a, FALSE);
+        InvalidateRect(window, &b, FALSE);
+    });
+    ASSERT_EQ(paints.size(), 1u);  // one WM_PAINT for both
+    EXPECT_EQ(paints[0].left, 10);
+    EXPECT_EQ(paints[0].top, 5);
+    EXPECT_EQ(paints[0].right, 60);
+    EXPECT_EQ(paints[0].bottom, 40);
+}
+
+TEST(Painting, ScrollWindowMovesPixelsAndInvalidatesTheStrip) {
+    w16::test::TestSession s;
+    paint_text = true;
+    HTASK t = s.start(paint_main);
+    s.run_until_idle();
+    std::string before = s.text_capture();
+    ASSERT_NE(before.find("alpha\nbeta\ngamma\ndelta"), std::string::npos) << before;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    // A black pixel of the 'b' of "beta" in row 1 (16-pixel rows).
+    paint_text = false;
+    paints.clear();
+    RECT strip{};
+    s.session();
+    s.in_task(t, [&] {
+        ScrollWindow(window, 0, -16, nullptr, nullptr);
+        GetUpdateRect(window, &strip, FALSE);
+    });
+    RECT client;
+    GetClientRect(window, &client);
+    // The uncovered strip is the bottom 16 rows.
+    EXPECT_EQ(strip.top, client.bottom - 16);
+    EXPECT_EQ(strip.bottom, client.bottom);
+    EXPECT_EQ(strip.left, 0);
+    EXPECT_EQ(strip.right, client.right);
+    // The text moved up one row with the pixels; the row that left is gone.
+    std::string after = s.text_capture();
+    EXPECT_NE(after.find("beta\ngamma\ndelta"), std::string::npos) << after;
+    EXPECT_EQ(after.find("alpha"), std::string::npos) << after;
+}
+
+TEST(Painting, ErasingForgetsText) {
+    w16::test::TestSession s;
+    paint_text = true;
+    HTASK t = s.start(paint_main);
+    s.run_until_idle();
+    paint_text = false;
+    s.in_task(t, [] { InvalidateRect(window, nullptr, TRUE); });
+    std::string after = s.text_capture();
+    EXPECT_EQ(after.find("alpha"), std::string::npos) << after;
+    EXPECT_NE(after.find("== Painter [painter]"), std::string::npos) << after;
+}
+
+TEST(Caret, ShowAndHideNest) {
+    w16::test::TestSession s;
+    HTASK t = s.start(paint_main);
+    s.run_until_idle();
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    int x = origin.x + 5, y = origin.y + 5;
+    uint32_t white = s.pixel(x, y);
+    std::string shot = ::testing::TempDir() + "caret.png";
+    s.in_task(t, [] {
+        CreateCaret(window, 0, 4, 10);
+        SetCaretPos(4, 4);
+        ShowCaret(window);  // created hidden: one show makes it visible
+        HideCaret(window);
+        HideCaret(window);
+        ShowCaret(window);  // still hidden once
+    });
+    EXPECT_EQ(s.pixel(x, y), white);  // the framebuffer never holds the caret
+    s.in_task(t, [] { ShowCaret(window); });
+    // Shown now: a snapshot carries it (inverted pixels) while blinking is in its on phase.
+    ASSERT_TRUE(s.snapshot(shot));
+    EXPECT_EQ(s.pixel(x, y), white);
+    int w = 0, h = 0;
+    std::vector<uint32_t> png;
+    std::string error;
+    ASSERT_TRUE(w16::read_png(shot, w, h, png, error)) << error;
+    EXPECT_EQ(png[size_t(y) * size_t(w) + size_t(x)], white ^ 0xFFFFFFu);
+    EXPECT_EQ(png[size_t(y) * size_t(w) + size_t(origin.x + 1)], white);  // left of the caret
+}
+
+}  // namespace
