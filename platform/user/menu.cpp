@@ -333,7 +333,8 @@ void paint_popup(Surface& s, const Region& clip, const Menu& popup, const PopupL
             s.draw_text(area, ax, y, f, label.accelerator.data(), int(label.accelerator.size()),
                         color, color, false, false);
         }
-        if (item.checked()) draw_check_mark(s, area, {r.left, r.top, r.left + margin, r.bottom}, color);
+        if (item.checked())
+            draw_check_mark(s, area, {r.left, r.top, r.left + margin, r.bottom}, color);
         if (item.is_popup())
             draw_triangle(s, area, {r.right - margin, r.top, r.right, r.bottom}, Direction::right,
                           7, color);

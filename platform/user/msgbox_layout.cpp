@@ -150,7 +150,8 @@ MsgBoxLayout msgbox_layout(const char* text, const char* caption, UINT type, int
     const int buttons_top = my + block_h + my;
     int x = (client_w - buttons_w) / 2;
     for (int i = 0; i < set.count; ++i) {
-        L.buttons.push_back({set.ids[i], button_label(set.ids[i]), {x, buttons_top, x + bw, buttons_top + bh}});
+        const Rect r{x, buttons_top, x + bw, buttons_top + bh};
+        L.buttons.push_back({set.ids[i], button_label(set.ids[i]), r});
         x += bw + gap;
     }
     const int client_h = buttons_top + bh + my;
@@ -219,9 +220,16 @@ void paint_icon(Surface& s, const Region& clip, const Rect& r, UINT icon) {
     Pixel disc = make_pixel(0, 0, 128), ink = make_pixel(255, 255, 255);
     char mark = 'i';
     switch (icon) {
-    case MB_ICONHAND: disc = make_pixel(192, 0, 0); mark = 'X'; break;
+    case MB_ICONHAND:
+        disc = make_pixel(192, 0, 0);
+        mark = 'X';
+        break;
     case MB_ICONQUESTION: mark = '?'; break;
-    case MB_ICONEXCLAMATION: disc = make_pixel(255, 255, 0); ink = make_pixel(0, 0, 0); mark = '!'; break;
+    case MB_ICONEXCLAMATION:
+        disc = make_pixel(255, 255, 0);
+        ink = make_pixel(0, 0, 0);
+        mark = '!';
+        break;
     default: break;
     }
     fill_disc(s, clip, r, r.width() / 2.0, make_pixel(0, 0, 0));

@@ -64,7 +64,8 @@ NcLayout nc_layout(const NcState& st) {
 
     if (minimized(style)) {
         L.caption = in;
-        if (style & WS_SYSMENU) L.sysmenu_box = cut({in.left, in.top, in.left + box, in.bottom}, in);
+        if (style & WS_SYSMENU)
+            L.sysmenu_box = cut({in.left, in.top, in.left + box, in.bottom}, in);
         L.client = {in.left, in.top, in.left, in.top};
         return L;
     }
@@ -271,11 +272,10 @@ void nc_paint(Surface& s, const Region& clip, const NcState& st, const NcLayout&
     paint_frame(s, area, st, f);
 
     if (!L.caption.empty()) {
-        s.fill_rect(area, L.caption,
-                    sys_pixel(st.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        const Rect& c = L.caption;
+        s.fill_rect(area, c, sys_pixel(st.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         if (!minimized(st.style))
-            s.fill_rect(area, {L.caption.left, L.caption.bottom, L.caption.right, L.caption.bottom + 1},
-                        black);
+            s.fill_rect(area, {c.left, c.bottom, c.right, c.bottom + 1}, black);
         paint_caption_text(s, area, st, L,
                            sys_pixel(st.active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
         paint_sysmenu_box(s, area, L.sysmenu_box, st.pressed_part == HTSYSMENU);
@@ -288,8 +288,8 @@ void nc_paint(Surface& s, const Region& clip, const NcState& st, const NcLayout&
             paint_menu_bar(s, area, *st.menu_items, L.menu_bar, st.menu_highlight);
         else
             s.fill_rect(area, L.menu_bar, sys_pixel(COLOR_MENU));
-        s.fill_rect(area, {L.menu_bar.left, L.menu_bar.bottom, L.menu_bar.right, L.menu_bar.bottom + 1},
-                    black);
+        const Rect& m = L.menu_bar;
+        s.fill_rect(area, {m.left, m.bottom, m.right, m.bottom + 1}, black);
     }
     if (!L.vscroll.empty())
         paint_scroll_bar(s, area, nc_scroll_geometry(st, L, true),

@@ -304,7 +304,9 @@ TEST_F(MenuDrawing, PopupStaysOnScreen) {
 
 TEST_F(MenuDrawing, PopupItemAt) {
     const PopupLayout L = popup_layout(popup, {100, 100}, 640, 480);
-    auto centre = [](const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    auto centre = [](const Rect& r) {
+        return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
     EXPECT_EQ(popup_item_at(popup, L, centre(L.items[0])), 0);
     EXPECT_EQ(popup_item_at(popup, L, centre(L.items[1])), -1);  // separator
     EXPECT_EQ(popup_item_at(popup, L, centre(L.items[3])), 3);    // grayed, still there
@@ -321,9 +323,8 @@ TEST_F(MenuDrawing, PopupPaint) {
     EXPECT_EQ(screen.get(L.items[0].left, L.items[0].top), sys_pixel(COLOR_HIGHLIGHT));
     EXPECT_GT(count(L.items[0], sys_pixel(COLOR_HIGHLIGHTTEXT)), 20);  // label and accelerator
     const Rect& sep = L.items[1];
-    EXPECT_EQ(count({sep.left, sep.top + sep.height() / 2, sep.right, sep.top + sep.height() / 2 + 1},
-                    black),
-              sep.width());
+    const int mid = sep.top + sep.height() / 2;
+    EXPECT_EQ(count({sep.left, mid, sep.right, mid + 1}, black), sep.width());
     EXPECT_GT(count(L.items[2], sys_pixel(COLOR_MENUTEXT)), 10);
     EXPECT_EQ(count(L.items[3], sys_pixel(COLOR_MENUTEXT)), 0);  // grayed
     EXPECT_GT(count(L.items[3], sys_pixel(COLOR_GRAYTEXT)), 10);

@@ -152,7 +152,9 @@ TEST(MsgBoxLayout, GeometryHoldsForEverySet) {
                 }
             }
             // The buttons are centred.
-            EXPECT_LE(std::abs(L.buttons.front().rect.left - (client.right - L.buttons.back().rect.right)), 1);
+            const int left_gap = L.buttons.front().rect.left;
+            const int right_gap = client.right - L.buttons.back().rect.right;
+            EXPECT_LE(std::abs(left_gap - right_gap), 1);
             for (size_t i = 0; i < L.lines.size(); ++i)
                 EXPECT_LE(msgbox_line_x(L, i) + int(L.lines[i].size()) * 8, L.text_rect.right);
         }
