@@ -234,6 +234,8 @@ HDC GetDC(HWND hwnd) {
     return w ? wm().get_dc(*w) : 0;
 }
 
+INT ReleaseDC(HWND, HDC hdc) { return session().gdi().release_dc(hdc) ? 1 : 0; }
+
 void InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
     if (!hwnd) {
         std::vector<HWND> all;
