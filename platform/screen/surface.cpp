@@ -1,7 +1,6 @@
 #include "screen/surface.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "gdi/font.h"
@@ -14,16 +13,25 @@ namespace {
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 64;
 
-// For each glyph-row byte, a mask per pixel (all ones where the bit is set), so that a
-// row expands without branches: pixel = bg ^ ((fg ^ bg) & mask).
-struct GlyphMasks {
-    std::array<std::array<uint32_t, 8>, 256> m{};
-    constexpr GlyphMasks() {
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i) m[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0u;
-    }
+// Eight pixels of a glyph row at a time, in two 4-lane vectors: a lane's mask is all
+// ones where its bit is set, and pixel = bg ^ ((fg ^ bg) & mask) needs no branch.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+struct RowMasks {
+    Lanes left, right;
 };
-constexpr GlyphMasks glyph_masks;
+
+inline RowMasks row_masks(uint8_t bits) {
+    const Lanes b = Lanes{} + uint32_t(bits);
+    const Lanes left_bits = {0x80, 0x40, 0x20, 0x10};
+    const Lanes right_bits = {0x08, 0x04, 0x02, 0x01};
+    return {Lanes((b & left_bits) != 0), Lanes((b & right_bits) != 0)};
+}
+
+inline void store8(Pixel* d, Lanes left, Lanes right) {
+    std::memcpy(d, &left, sizeof left);
+    std::memcpy(d + 4, &right, sizeof right);
+}
 
 // The pieces of r that clip covers, clipped to bounds too.
 template <typename F>
@@ -59,7 +67,12 @@ void Surface::add_damage(const Rect& r) {
 
 void Surface::add_cell(const TextCell& cell) {
     size_t at = size_t(cell.y) * width_ + cell.x;
-    if (cell_map_[at]) release_cell(at);
+    if (uint32_t held = cell_map_[at]) {
+        cells_[held - 1] = cell;  // a repaint of the same cell: no bookkeeping
+        max_cell_width_ = std::max(max_cell_width_, cell.cell_width);
+        max_cell_height_ = std::max(max_cell_height_, cell.cell_height);
+        return;
+    }
     uint32_t index;
     if (!free_cells_.empty()) {
         index = free_cells_.back();
@@ -90,7 +103,7 @@ void Surface::forget_anchors(const Rect& r) {
     }
 }
 
-void Surface::forget_overlapping(const Rect& drawn) {
+void Surface::forget_overlapping(const Rect& drawn, const TextRun* run) {
     if (!max_cell_width_) return;
     Rect scan{std::max(drawn.left - max_cell_width_ + 1, 0),
               std::max(drawn.top - max_cell_height_ + 1, 0), drawn.right, drawn.bottom};
@@ -102,9 +115,19 @@ void Surface::forget_overlapping(const Rect& drawn) {
             if (!index) continue;
             const TextCell& c = cells_[index - 1];
             Rect cell{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height};
-            if (!cell.intersect(drawn).empty()) release_cell(row + x);
+            if (cell.intersect(drawn).empty()) continue;
+            // A cell that the run records again in the same place is overwritten there.
+            if (run && run->replaces_in_place(c)) continue;
+            release_cell(row + x);
         }
     }
+}
+
+bool Surface::TextRun::replaces_in_place(const TextCell& c) const {
+    if (c.y != y || c.cell_width != width || c.cell_height != height) return false;
+    int64_t offset = int64_t(c.x) - x;
+    if (offset < first * width || offset >= last * width || offset % width) return false;
+    return clip->contains({c.x, c.y});
 }
 
 std::vector<TextCell> Surface::text_cells(const Rect& area) const {
@@ -170,34 +193,66 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
     int64_t last = std::min<int64_t>(count, (int64_t(width_) - x + w - 1) / w);
     if (first >= last || y >= height_ || int64_t(y) + h <= 0) return;
     Rect line{int(x + first * w), y, int(std::min<int64_t>(x + last * w, width_)), y + h};
-    const Pixel diff = fg ^ bg;
+    const Lanes fg4 = Lanes{} + fg;
+    const Lanes bg4 = Lanes{} + bg;
+    const Lanes diff4 = fg4 ^ bg4;
+    // Locals, not members: the stores below may alias anything as far as the compiler
+    // knows, and would force every member to be read again.
+    const uint8_t* const glyphs = font.rows;
+    const size_t glyph_size = size_t(h);
+    const size_t stride = size_t(width_);
+    Pixel* const base = pixels_.data();
+    const bool solid = opaque;
+    const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
 
+    const TextRun run{&clip, x, y, w, h, first, last};
+    const bool cells_in_view = record_text && y >= 0;
     for_each_piece(clip, line, bounds(), [&](const Rect& p) {
-        forget_overlapping(p);
-        for (int py = p.top; py < p.bottom; ++py) {
-            const int row = py - y;
-            Pixel* out = &pixels_[size_t(py) * width_];
-            int64_t i = (int64_t(p.left) - x) / w;
-            int cx = int(x + i * w);
-            for (; cx < p.right; ++i, cx += w) {
-                const uint8_t bits = font.glyph_row(uint8_t(text[i]), row);
-                const uint32_t* m = glyph_masks.m[bits].data();
-                int from = std::max(cx, p.left);
-                int to = std::min(cx + w, p.right);
-                Pixel* d = out + from;
-                const uint32_t* mm = m + (from - cx);
-                const int n = to - from;
-                if (opaque) {
-                    for (int k = 0; k < n; ++k) d[k] = bg ^ (diff & mm[k]);
-                } else {
-                    for (int k = 0; k < n; ++k) d[k] = (d[k] & ~mm[k]) | (fg & mm[k]);
+        forget_overlapping(p, cells_in_view ? &run : nullptr);
+        const int64_t first_in = (int64_t(p.left) - x) / w;
+        const int64_t end_in = (int64_t(p.right) - x + w - 1) / w;
+        const int rows = p.height();
+        for (int64_t i = first_in; i < end_in; ++i) {
+            const uint8_t* glyph = glyphs + chars[i] * glyph_size + (p.top - y);
+            const int cx = int(x + i * w);
+            Pixel* d = base + size_t(p.top) * stride + cx;
+            if (w == 8 && cx >= p.left && cx + 8 <= p.right) {
+                if (solid) {
+                    for (int r = 0; r < rows; ++r, d += stride) {
+                        const RowMasks m = row_masks(glyph[r]);
+                        store8(d, bg4 ^ (diff4 & m.left), bg4 ^ (diff4 & m.right));
+                    }
+                    continue;
                 }
+                for (int r = 0; r < rows; ++r, d += stride) {
+                    const RowMasks m = row_masks(glyph[r]);
+                    Lanes left, right;
+                    std::memcpy(&left, d, sizeof left);
+                    std::memcpy(&right, d + 4, sizeof right);
+                    store8(d, (left & ~m.left) | (fg4 & m.left), (right & ~m.right) | (fg4 & m.right));
+                }
+                continue;
+            }
+            // A narrower font, or a cell cut by the clip: expand, then copy its visible part.
+            const int from = std::max(cx, p.left) - cx;
+            const int to = std::min(cx + w, p.right) - cx;
+            for (int r = 0; r < rows; ++r, d += stride) {
+                const RowMasks m = row_masks(glyph[r]);
+                Pixel row[8];
+                if (solid) {
+                    store8(row, bg4 ^ (diff4 & m.left), bg4 ^ (diff4 & m.right));
+                } else {
+                    Pixel mask[8];
+                    store8(mask, m.left, m.right);
+                    for (int k = from; k < to; ++k) row[k] = mask[k] ? fg : d[k];
+                }
+                std::memcpy(d + from, row + from, size_t(to - from) * sizeof(Pixel));
             }
         }
         add_damage(p);
     });
 
-    if (!record_text || y < 0 || y >= height_) return;
+    if (!cells_in_view) return;
     for (int64_t i = first; i < last; ++i) {
         int cx = int(x + i * w);
         if (cx < 0 || cx >= width_ || !clip.contains({cx, y})) continue;

@@ -84,8 +84,17 @@ private:
     void release_cell(size_t at);
     // Forgets the cells anchored inside r (r lies inside the surface).
     void forget_anchors(const Rect& r);
-    // Forgets the cells whose own rectangle meets drawn.
-    void forget_overlapping(const Rect& drawn);
+    // The characters of one draw_text call that it will record: first..last-1, from
+    // (x, y), inside clip.
+    struct TextRun {
+        const Region* clip;
+        int x, y, width, height;
+        int64_t first, last;
+        bool replaces_in_place(const TextCell& c) const;
+    };
+    // Forgets the cells whose own rectangle meets drawn, except those that run will
+    // record again in the same place.
+    void forget_overlapping(const Rect& drawn, const TextRun* run = nullptr);
 
     int width_;
     int height_;
