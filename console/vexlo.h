@@ -45,7 +45,7 @@ void vexlo_run_until_closed(void);
 int16_t vexlo_error_box(const char* text);
 // Shows a formatted text (cut to 255 characters) in a box captioned with the console
 // caption: OK and Cancel when ok_cancel is nonzero, else OK only. 1 for OK, else 0.
-int16_t vexlo_ask(int16_t ok_cancel, const char* format, ...);
+int16_t vexlo_ask(int16_t ok_cancel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---------------------------------------------------------------- message table
 // The handler for a message number below 1024; NULL for 1024 and above.

@@ -1,0 +1,58 @@
+// vcat FILE: shows a text file in a console window, as it comes, and stays open.
+#include <string.h>
+
+#include "vexlo.h"
+
+namespace {
+
+constexpr UINT CHUNK = 512;  // well inside what one vexlo_printf can format
+
+// The command line is the file name, without surrounding blanks.
+void trim(char* text) {
+    size_t length = strlen(text);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) text[--length] = 0;
+    size_t start = strspn(text, " \t");
+    memmove(text, text + start, length - start + 1);
+}
+
+// The console drops NUL bytes anyway; printing the pieces between them keeps "%.*s"
+// from stopping early.
+void print_bytes(const char* bytes, UINT count) {
+    UINT start = 0;
+    while (start < count) {
+        UINT end = start;
+        while (end < count && bytes[end] != 0) ++end;
+        if (end > start) vexlo_printf("%.*s", int(end - start), bytes + start);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+INT WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line, INT show_state) {
+    char name[128] = {};
+    strncpy(name, command_line != NULL ? command_line : "", sizeof name - 1);
+    trim(name);
+    vexlo_set_title(name[0] != 0 ? name : "vcat");
+    if (!vexlo_init(instance, previous_instance, show_state, 0)) return 1;
+    if (name[0] == 0) {
+        vexlo_puts("usage: vcat FILE");
+        return 1;
+    }
+    OFSTRUCT of;
+    HFILE file = OpenFile(name, &of, OF_READ);
+    if (file == HFILE_ERROR) {
+        vexlo_printf("vcat: cannot open %s\n", name);
+        return 1;
+    }
+    char chunk[CHUNK];
+    UINT got;
+    while ((got = _lread(file, chunk, CHUNK)) != 0 && got != UINT(-1)) print_bytes(chunk, got);
+    _lclose(file);
+    return 0;
+}
+
+static const W16Export exports[] = {W16_EXPORT(WNDPROC, 1)};
+static const W16Resource resources[] = {vexlo_icon_resource};
+
+W16_MODULE("VCAT", "Shows a text file in a console window", 0, 4096, 5120, exports, 1, resources, 1);
