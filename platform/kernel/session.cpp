@@ -322,6 +322,9 @@ void Session::release_pollers() {
 }
 
 void Session::run_until_idle() {
+    // A program that invalidates and polls in an endless loop must not hang the session.
+    constexpr int kMaxBusyPolls = 1 << 20;
+    int busy_polls = 0;
     for (;;) {
         reap_threads();
         if (Task* t = next_task_with_work()) {
@@ -338,7 +341,11 @@ void Session::run_until_idle() {
             }
         if (!poller) break;
         poller->released = true;
+        uint64_t before = activity_;
         switch_to(*poller);
+        // A poller that did something before polling again (painted, posted, printed) is
+        // busy, not idle: it goes on in this same turn.
+        if (activity_ != before && ++busy_polls < kMaxBusyPolls) poller->released = false;
     }
     wm_->sync_caret();
 }

@@ -102,7 +102,7 @@ public:
     int add_exit_function(void (*fn)());
 
     // Something happened that may give a task work (a posted message, an invalidation).
-    void note_activity() { activity_ = true; }
+    void note_activity() { ++activity_; }
     // Exit codes of ended tasks, by handle.
     int exit_code_of(HTASK handle) const;
     bool task_ended(HTASK handle) const;
@@ -141,7 +141,7 @@ private:
     uint16_t next_instance_ = 0x1000;
     uint64_t virtual_now_ = 0;
     uint64_t real_start_ = 0;
-    bool activity_ = false;
+    uint64_t activity_ = 0;
     size_t round_robin_ = 0;
     std::string system_module_path_;
 };

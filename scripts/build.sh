@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or build-asan/ with W16_SANITIZE=1).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir="$top/build"
+flags=()
+if [ "${W16_SANITIZE:-0}" = 1 ]; then
+  dir="$top/build-asan"
+  flags+=(-DW16_SANITIZE=ON)
+fi
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+ninja -C "$dir"
+echo "$dir"
