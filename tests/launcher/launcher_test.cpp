@@ -1,0 +1,88 @@
+// The launcher: options, errors, scripts, and the system reports end to end.
+#include <gtest/gtest.h>
+
+#include "run_launcher.h"
+
+namespace {
+
+struct ErrorCase {
+    const char* args;
+    const char* message;
+};
+
+TEST(Launcher, UsageErrorsExitWithTwo) {
+    std::string bad_line = write_temp("bad_line.txt", "wait 10\nfrobnicate 3\n");
+    const ErrorCase cases[] = {
+        {"", "program"},
+        {"--frobnicate tamble2", "--frobnicate"},
+        {"--screen 10x tamble2", "screen"},
+        {"--mode turbo tamble2", "mode"},
+        {"--backend gopher tamble2", "gopher"},
+        {"no_such_program", "no_such_program"},
+        {"--script /nonexistent/script.txt tamble2", "script"},
+    };
+    for (const ErrorCase& c : cases) {
+        LauncherResult r = run_w16(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    }
+    LauncherResult r = run_w16("--script " + bad_line + " tamble2");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
+}
+
+TEST(Launcher, ProtectedModeProgramRefusesRealMode) {
+    LauncherResult r = run_w16("--mode real tamble2");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("protected mode"), std::string::npos) << r.out;
+}
+
+struct ReportCase {
+    const char* args;
+    const char* lines;
+};
+
+TEST(Launcher, SystemReport) {
+    const ReportCase cases[] = {
+        {"tamble2", "Windows v. 3.0\nEnhanced mode\n1 tasks running\n"},
+        {"--winver 3.10 tamble2", "Windows v. 3.10\n"},
+        {"--mode standard TAMBLE2", "Standard mode\n"},
+    };
+    for (const ReportCase& c : cases) {
+        LauncherResult r = run_w16(std::string("--backend headless ") + c.args);
+        EXPECT_EQ(r.status, 0) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("== Introduction to VEXLO [vexlo_class]"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+TEST(Launcher, TimerReportWaitsOneSecondAndFollowsTheTaskCount) {
+    std::string script = write_temp("tamble3.txt",
+                                    "wait 900\nsnaptext " + ::testing::TempDir() + "t3a.txt\n"
+                                    "wait 200\nsnaptext " + ::testing::TempDir() + "t3b.txt\n"
+                                    "start tamble2\nwait 1000\nsnaptext " + ::testing::TempDir() + "t3c.txt\n");
+    LauncherResult r = run_w16("--backend headless --script " + script + " tamble3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    auto slurp = [](const std::string& name) {
+        std::ifstream in(::testing::TempDir() + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string a = slurp("t3a.txt"), b = slurp("t3b.txt"), c = slurp("t3c.txt");
+    EXPECT_EQ(a.find("tasks running"), std::string::npos) << a;
+    EXPECT_NE(b.find("Windows v. 3.0\nEnhanced mode\n1 tasks running\n"), std::string::npos) << b;
+    // tamble2's window opens over tamble3's; the count is read from tamble3's text.
+    EXPECT_NE(c.find("2 tasks running"), std::string::npos) << c;
+}
+
+TEST(Launcher, SnapshotIsWritten) {
+    std::string png = ::testing::TempDir() + "tamble2.png";
+    std::remove(png.c_str());
+    LauncherResult r = run_w16("--backend headless --snapshot " + png + " tamble2");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+}  // namespace
