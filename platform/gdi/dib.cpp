@@ -126,7 +126,6 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     for (int x = x0; x < x1; ++x) xmap[x - x0] = int32_t(source_col(x) - first_col);
     const int64_t cols = source_col(x1 - 1) - first_col + 1;
     std::vector<Pixel> line(static_cast<size_t>(cols));
-    std::vector<Pixel> out(static_cast<size_t>(span));
 
     std::vector<Rect> pieces;
     for (const Rect& c : clip.rects()) {
@@ -139,19 +138,24 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     const size_t surface_width = size_t(surface.width());
     int64_t decoded = -1;
     for (int y = y0; y < y1; ++y) {
-        bool any = false;
-        for (const Rect& p : pieces) any |= (y >= p.top && y < p.bottom);
-        if (!any) continue;
         const int64_t r = source_row(y);
-        if (r != decoded) {
-            decode_row(dib, base + uint64_t(r) * dib.stride, first_col, first_col + cols, line.data());
-            for (int i = 0; i < span; ++i) out[i] = line[xmap[i]];
-            decoded = r;
-        }
+        const bool same_as_above = y > y0 && source_row(y - 1) == r;
         Pixel* row = pixels + size_t(y) * surface_width;
-        for (const Rect& p : pieces)
-            if (y >= p.top && y < p.bottom)
-                std::memcpy(row + p.left, out.data() + (p.left - x0), size_t(p.width()) * sizeof(Pixel));
+        for (const Rect& p : pieces) {
+            if (y < p.top || y >= p.bottom) continue;
+            // An enlarged row repeats the one above it: copy that instead of expanding.
+            if (same_as_above && y > p.top) {
+                std::memcpy(row + p.left, row - surface_width + p.left, size_t(p.width()) * sizeof(Pixel));
+                continue;
+            }
+            if (r != decoded) {
+                decode_row(dib, base + uint64_t(r) * dib.stride, first_col, first_col + cols, line.data());
+                decoded = r;
+            }
+            const int32_t* map = xmap.data() + (p.left - x0);
+            Pixel* out = row + p.left;
+            for (int i = 0, n = p.width(); i < n; ++i) out[i] = line[map[i]];
+        }
     }
     surface.mark_drawn(clip, {x0, y0, x1, y1});
     return lines;
