@@ -17,6 +17,10 @@ struct WindowClass {
     WNDCLASS wc{};     // lpszClassName and lpszMenuName point nowhere after registration
     HINSTANCE instance = 0;
     std::string module;  // module name: classes belong to a module, not an instance
+    // Where the registering instance's copy of the module was loaded: every instance has
+    // its own copy of the module's code, so a window of another instance runs the
+    // procedure at the same offset in its own copy.
+    uintptr_t module_base = 0;
 };
 
 struct Window {

@@ -1,11 +1,14 @@
 #include "user/window_manager.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
 
 #include "gdi/gdi.h"
+#include "kernel/module.h"
 #include "kernel/session.h"
 #include "user/menu.h"
 #include "user/metrics.h"
@@ -15,6 +18,15 @@ namespace w16 {
 namespace {
 
 bool same_name(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
+
+// The load address of the module copy that an instance runs, 0 for none.
+uintptr_t module_base_of(Session& session, HINSTANCE instance) {
+    auto mi = session.module_of_instance(instance);
+    if (!mi || !mi->module) return 0;
+    Dl_info info{};
+    if (!dladdr(&mi->module->descriptor(), &info)) return 0;
+    return reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
 
 // Desktop colour of the default scheme.
 Pixel desktop_pixel() { return pixel_from_colorref(sys_color(COLOR_BACKGROUND)); }
@@ -59,6 +71,7 @@ bool WindowManager::register_class(const WNDCLASS& wc, const std::string& module
     cls->wc.lpszMenuName = nullptr;
     cls->instance = wc.hInstance;
     cls->module = module;
+    cls->module_base = module_base_of(session_, wc.hInstance);
     classes_.push_back(cls);
     return true;
 }
@@ -190,6 +203,9 @@ HWND WindowManager::create_window(const char* class_name, const char* text, DWOR
     wnd.style = style & ~WS_VISIBLE;
     wnd.text = text ? text : "";
     wnd.proc = cls->wc.lpfnWndProc;
+    uintptr_t base = module_base_of(session_, instance);
+    if (cls->module_base && base && base != cls->module_base)
+        wnd.proc = reinterpret_cast<WNDPROCFN>(reinterpret_cast<uintptr_t>(wnd.proc) - cls->module_base + base);
     wnd.menu = menu;
     wnd.extra.assign(size_t(std::max<int>(0, cls->wc.cbWndExtra)), 0);
     if (parent == desktop_.get()) {
