@@ -329,6 +329,7 @@ void Session::run_until_idle() {
         reap_threads();
         if (Task* t = next_task_with_work()) {
             switch_to(*t);
+            keep_screen_current();
             continue;
         }
         // Pollers get their "no message" answer once per turn of the session, so that
@@ -343,11 +344,27 @@ void Session::run_until_idle() {
         poller->released = true;
         uint64_t before = activity_;
         switch_to(*poller);
+        keep_screen_current();
         // A poller that did something before polling again (painted, posted, printed) is
         // busy, not idle: it goes on in this same turn.
         if (activity_ != before && ++busy_polls < kMaxBusyPolls) poller->released = false;
     }
     wm_->sync_caret();
+}
+
+void Session::keep_screen_current() {
+    // With a display, a long stream of output is shown as it goes: at most a frame
+    // behind, and input keeps arriving meanwhile.
+    if (!backend_->real_time()) return;
+    uint64_t t = now();
+    if (t - last_present_ < 16) return;
+    last_present_ = t;
+    wm_->present();
+    InputEvent ev;
+    while (backend_->poll(ev)) {
+        if (ev.kind == InputEvent::Kind::quit) quit_requested_ = true;
+        else wm_->inject(ev);
+    }
 }
 
 uint64_t Session::next_event_time() {
@@ -390,12 +407,14 @@ bool Session::run_until_finished(uint64_t limit_ms) {
 bool Session::pump_real_time(int max_wait_ms) {
     run_until_idle();
     wm_->present();
+    last_present_ = now();
     uint64_t next = next_event_time();
     uint64_t t = now();
     int wait = max_wait_ms;
     if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));
     backend_->wait(wait);
-    bool quit = false;
+    bool quit = quit_requested_;
+    quit_requested_ = false;
     InputEvent ev;
     while (backend_->poll(ev)) {
         if (ev.kind == InputEvent::Kind::quit) quit = true;

@@ -117,6 +117,7 @@ private:
     HINSTANCE new_instance_handle();
     uint64_t next_event_time();
     void release_pollers();
+    void keep_screen_current();
     void reap_threads();
 
     SessionOptions options_;
@@ -142,6 +143,8 @@ private:
     uint64_t virtual_now_ = 0;
     uint64_t real_start_ = 0;
     uint64_t activity_ = 0;
+    uint64_t last_present_ = 0;
+    bool quit_requested_ = false;
     size_t round_robin_ = 0;
     std::string system_module_path_;
 };
