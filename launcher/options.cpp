@@ -134,6 +134,10 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
 
     while (i < argc) {
         std::string program = argv[i++];
+        if (program.empty()) {
+            error = "empty program name";
+            return false;
+        }
         if (program == "+") {
             error = o.programs.empty() ? "no program before '+'" : "'+' twice in a row";
             return false;

@@ -141,6 +141,8 @@ TEST(Options, UsageErrors) {
         {{"--scale", "0", "x"}, "bad scale '0' (1 to 8)"},
         {{"--backend", "sdl", "x"}, "unknown backend 'sdl' (headless or x11)"},
         {{"--text=1", "x"}, "--text takes no value"},
+        {{""}, "empty program name"},
+        {{"x", "+", ""}, "empty program name"},
         {{"+", "x"}, "no program before '+'"},
         {{"x", "+"}, "'+' must be followed by a program"},
         {{"x", "+", "+", "y"}, "'+' twice in a row"},
