@@ -53,8 +53,10 @@ pid_t start_xvfb() {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // -noreset: a server that resets when its last client leaves refuses the next one
+    // for a moment.
     pid_t pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp"},
+                       "tcp", "-noreset"},
                       &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -140,6 +142,7 @@ void idle_against_xterm(double seconds) {
 }
 
 struct Cost {
+    bool ran = false;
     double wall = 0;
     double cpu = 0;  // this process and the server
     uint64_t requests = 0;
@@ -148,7 +151,7 @@ struct Cost {
 // Frames of a console redrawing all its 8x16 cells one present at a time.
 Cost cell_stream(pid_t server, bool coalesce, int frames) {
     auto backend = open_backend(coalesce);
-    if (!backend) std::exit(1);
+    if (!backend) return {};
     w16::Surface screen(640, 480);
     settle(*backend);
     const uint64_t requests0 = backend->image_requests();
@@ -165,6 +168,7 @@ Cost cell_stream(pid_t server, bool coalesce, int frames) {
     backend->wait(0);  // idle: everything shown
     backend->sync();
     Cost c;
+    c.ran = true;
     c.wall = std::chrono::duration<double>(Clock::now() - start).count();
     c.cpu = self_cpu_seconds() + cpu_seconds(server) - cpu0;
     c.requests = backend->image_requests() - requests0;
@@ -194,6 +198,10 @@ int main(int argc, char** argv) {
     const int cells = frames * (640 / 8) * (480 / 16);
     Cost one_by_one = cell_stream(server, false, frames);
     Cost coalesced = cell_stream(server, true, frames);
+    if (!one_by_one.ran || !coalesced.ran) {
+        stop(server);
+        return 1;
+    }
     std::printf("%d presents of one 8x16 cell: image requests sent one by one / coalesced = "
                 "%llu / %llu\n",
                 cells, static_cast<unsigned long long>(one_by_one.requests),

@@ -34,6 +34,8 @@ TEST(X11Availability, RefusesScreensNoWindowCanShow) {
     const Case cases[] = {
         {{640, 480, 0}, "a screen of 640x480 at scale 0 does not fit in an X window"},
         {{640, 480, 52}, "a screen of 640x480 at scale 52 does not fit in an X window"},
+        {{640, 480, 16}, "a screen of 640x480 at scale 16 is too large to show"},
+        {{40000, 10, 1}, "a screen of 40000x10 at scale 1 does not fit in an X window"},
         {{0, 480, 1}, "screen size 0x480 is not valid"},
         {{640, -3, 1}, "screen size 640x-3 is not valid"},
     };

@@ -205,6 +205,32 @@ TEST_F(InputTest, AutoRepeatGivesRepeatedDowns) {
     if (events.size() == 2) GTEST_SKIP() << "the server did not repeat the held key";
 }
 
+TEST_F(InputTest, KeysHeldWhenTheFocusLeavesComeUp) {
+    xdotool({"windowfocus", "--sync", window_id()});
+    drain();
+    xdotool({"keydown", "shift", "keydown", "k"});
+    probe_->focus_own_window();
+    xdotool({"keyup", "k", "keyup", "shift"});
+    std::vector<InputEvent> events = drain();
+    SCOPED_TRACE(describe(events));
+    std::vector<std::pair<uint16_t, bool>> got;
+    for (const InputEvent& e : events)
+        if (got.empty() || got.back() != std::pair{e.vk, e.down}) got.push_back({e.vk, e.down});
+    // Down in the order pressed (repeats merged), up in virtual-key order.
+    const std::vector<std::pair<uint16_t, bool>> want = {
+        {VK_SHIFT, true}, {'K', true}, {VK_SHIFT, false}, {'K', false}};
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(InputTest, KeysWindowsHasNoNameForAreDropped) {
+    xdotool({"windowfocus", "--sync", window_id()});
+    drain();
+    xdotool({"key", "Super_L", "Hyper_R", "XF86AudioMute"});
+    std::vector<InputEvent> events = drain();
+    SCOPED_TRACE(describe(events));
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(InputTest, MouseEventsAreInScreenPixels) {
     xdotool({"mousemove", "--window", window_id(), "101", "51"});
     drain();

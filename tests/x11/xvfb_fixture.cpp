@@ -193,6 +193,15 @@ void Probe::send_delete_window(Window window) {
     XSync(display_, False);
 }
 
+void Probe::focus_own_window() {
+    Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    wait_viewable(w);
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
 void Probe::clear_with_exposures(Window window) {
     XClearArea(display_, window, 0, 0, 0, 0, True);
     XSync(display_, False);

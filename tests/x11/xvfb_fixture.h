@@ -55,6 +55,8 @@ public:
     // Gives a key code that has no symbols these two; its number, or 0.
     int map_spare_key(KeySym lower, KeySym upper);
     void send_delete_window(Window window);
+    // Maps a small window of the probe's own and gives it the keyboard focus.
+    void focus_own_window();
     // Clears the window to its background and has the server send it exposures.
     void clear_with_exposures(Window window);
 

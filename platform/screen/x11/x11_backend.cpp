@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -27,8 +28,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// X windows are at most 32767 pixels wide and high.
+// X windows are at most 32767 pixels wide and high; the image of the whole window is
+// kept in memory, so its size is bounded too (256 MB at 32 bits a pixel).
 constexpr long kMaxWindowSide = 32767;
+constexpr long kMaxWindowPixels = 1L << 26;
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -97,6 +100,7 @@ struct X11Backend::Impl {
     Clock::time_point last_send{};
     uint64_t requests = 0;
     std::deque<InputEvent> queue;
+    std::bitset<256> held;  // virtual keys reported down and not yet up
     EventFd wake_fd;
     std::map<unsigned, Cursor> cursors;
     unsigned cursor = ~0u;
@@ -175,11 +179,28 @@ struct X11Backend::Impl {
         x11::KeyMeaning m = x11::translate_key(typed, base, e.ctrl);
         e.vk = m.vk;
         e.ch = down ? m.ch : 0;
+        // A key Windows has no name for and that types nothing (Super, the third-level
+        // shift, media keys) means nothing to a program.
+        if (e.vk == 0 && e.ch == 0) return;
         // The state is from before the event; a modifier's own event carries its new state.
         if (e.vk == VK_SHIFT) e.shift = down;
         if (e.vk == VK_CONTROL) e.ctrl = down;
         if (e.vk == VK_MENU) e.alt = down;
+        if (e.vk < held.size()) held[e.vk] = down;
         push(e);
+    }
+
+    // Keys still held when the window loses the keyboard would never come up: let
+    // them go now, as the user's fingers will.
+    void release_held() {
+        for (size_t vk = 1; vk < held.size(); ++vk)
+            if (held[vk]) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::key;
+                e.vk = uint16_t(vk);
+                push(e);
+            }
+        held.reset();
     }
 
     void button(const XButtonEvent& b, bool down) {
@@ -221,6 +242,11 @@ struct X11Backend::Impl {
                 e.kind = InputEvent::Kind::quit;
                 push(e);
             }
+            break;
+        case FocusOut:
+            // Moves of the focus inside our window, and the pointer's, change nothing.
+            if (ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
+                release_held();
             break;
         case MappingNotify:
             XRefreshKeyboardMapping(&ev.xmapping);
@@ -284,7 +310,7 @@ struct X11Backend::Impl {
         attrs.border_pixel = 0;
         attrs.colormap = colormap ? colormap : DefaultColormap(d, screen);
         attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                           PointerMotionMask | ExposureMask;
+                           PointerMotionMask | ExposureMask | FocusChangeMask;
         window = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(w), unsigned(h), 0,
                                depth, InputOutput, visual,
                                CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs);
@@ -348,6 +374,13 @@ std::unique_ptr<X11Backend> X11Backend::open(const BackendOptions& options, std:
         error = "a screen of " + std::to_string(options.width) + "x" +
                 std::to_string(options.height) + " at scale " + std::to_string(options.scale) +
                 " does not fit in an X window";
+        return nullptr;
+    }
+    if (long(options.width) * options.scale * long(options.height) * options.scale >
+        kMaxWindowPixels) {
+        error = "a screen of " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " at scale " + std::to_string(options.scale) +
+                " is too large to show";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
