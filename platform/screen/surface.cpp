@@ -215,8 +215,8 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
         for (int64_t i = first_in; i < end_in; ++i) {
             const uint8_t* glyph = glyphs + chars[i] * glyph_size + (p.top - y);
             const int cx = int(x + i * w);
-            Pixel* d = base + size_t(p.top) * stride + cx;
             if (w == 8 && cx >= p.left && cx + 8 <= p.right) {
+                Pixel* d = base + size_t(p.top) * stride + cx;
                 if (solid) {
                     for (int r = 0; r < rows; ++r, d += stride) {
                         const RowMasks m = row_masks(glyph[r]);
@@ -233,9 +233,11 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
                 }
                 continue;
             }
-            // A narrower font, or a cell cut by the clip: expand, then copy its visible part.
+            // A narrower font, or a cell cut by the clip: expand, then copy its visible
+            // columns from..to-1.
             const int from = std::max(cx, p.left) - cx;
             const int to = std::min(cx + w, p.right) - cx;
+            Pixel* d = base + size_t(p.top) * stride + (cx + from);
             for (int r = 0; r < rows; ++r, d += stride) {
                 const RowMasks m = row_masks(glyph[r]);
                 Pixel row[8];
@@ -244,9 +246,9 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
                 } else {
                     Pixel mask[8];
                     store8(mask, m.left, m.right);
-                    for (int k = from; k < to; ++k) row[k] = mask[k] ? fg : d[k];
+                    for (int k = from; k < to; ++k) row[k] = mask[k] ? fg : d[k - from];
                 }
-                std::memcpy(d + from, row + from, size_t(to - from) * sizeof(Pixel));
+                std::memcpy(d, row + from, size_t(to - from) * sizeof(Pixel));
             }
         }
         add_damage(p);

@@ -147,6 +147,26 @@ TEST(DrawText, TransparentKeepsTheBackgroundAndCharactersFollowEachOther) {
     EXPECT_EQ(s.get(22, 1), paper);
 }
 
+TEST(DrawText, GlyphsCutByTheSurfaceEdges) {
+    Surface s(12, 10);
+    Region all(s.bounds());
+    s.fill_rect(all, s.bounds(), paper);
+    const Font& f = *stock_font(ANSI_FIXED_FONT);
+    // The corner glyphs hang over the left, top and right edges; W and the last M overlap.
+    s.draw_text(all, -3, -2, f, "MW", 2, 0xFFFFFF, 0, false);
+    s.draw_text(all, 9, 3, f, "M", 1, 0xFFFFFF, 0, false);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            bool lit = false;
+            if (y + 2 < f.height) {
+                int c = x + 3;
+                lit = f.glyph_row(c < 7 ? 'M' : 'W', y + 2) & (0x80 >> (c % 7));
+            }
+            if (x >= 9 && y >= 3) lit = lit || (f.glyph_row('M', y - 3) & (0x80 >> (x - 9)));  // transparent: both show
+            ASSERT_EQ(s.get(x, y), lit ? 0xFFFFFFu : paper) << x << "," << y;
+        }
+}
+
 TEST(DrawText, ClipCutsGlyphsInTheMiddle) {
     Surface s(32, 20);
     Region all(s.bounds());
