@@ -23,6 +23,15 @@ struct WindowClass {
     uintptr_t module_base = 0;
 };
 
+// What a modal loop shows held down or selected in a window's non-client area.
+struct NcTracking {
+    int pressed_part = 0;  // as NcState's
+    int pressed_scroll_part = SCROLL_NONE;
+    int menu_highlight = -1;
+    int thumb_bar = -1;  // SB_HORZ or SB_VERT while its thumb is dragged, drawn at thumb_pos
+    int thumb_pos = 0;
+};
+
 struct Window {
     HWND handle = 0;
     std::shared_ptr<WindowClass> cls;
@@ -45,6 +54,8 @@ struct Window {
     bool destroying = false;
     bool enabled = true;
     Rect restore_rect;  // placement before minimizing or maximizing
+    bool topmost = false;  // stays above the other top-level windows (open menus)
+    NcTracking tracking;
     std::vector<uint8_t> extra;
 
     bool visible() const { return (style & WS_VISIBLE) != 0; }

@@ -28,6 +28,10 @@ uintptr_t module_base_of(Session& session, HINSTANCE instance) {
     return reinterpret_cast<uintptr_t>(info.dli_fbase);
 }
 
+// The middle button's messages, which our declarations do not have yet.
+constexpr UINT kMButtonDown = 0x0207;
+constexpr UINT kMButtonUp = 0x0208;
+
 // Desktop colour of the default scheme.
 Pixel desktop_pixel() { return pixel_from_colorref(sys_color(COLOR_BACKGROUND)); }
 
@@ -144,6 +148,11 @@ NcState WindowManager::nc_state(const Window& w) const {
     s.menu_items = s.menu ? session_.menus().get(s.menu) : nullptr;
     s.hscroll = w.hscroll;
     s.vscroll = w.vscroll;
+    s.pressed_part = w.tracking.pressed_part;
+    s.pressed_scroll_part = w.tracking.pressed_scroll_part;
+    s.menu_highlight = w.tracking.menu_highlight;
+    if (w.tracking.thumb_bar == SB_HORZ) s.hscroll.pos = w.tracking.thumb_pos;
+    if (w.tracking.thumb_bar == SB_VERT) s.vscroll.pos = w.tracking.thumb_pos;
     return s;
 }
 
@@ -219,8 +228,11 @@ HWND WindowManager::create_window(const char* class_name, const char* text, DWOR
     wnd.restore_rect = wnd.rect;
     compute_client(wnd);
     HWND hwnd = wnd.handle;
-    // New windows go on top of their siblings; owned windows above their owner.
-    parent->children.insert(parent->children.begin(), &wnd);
+    // New windows go on top of their siblings (below open menus); owned windows above
+    // their owner.
+    auto at = parent->children.begin();
+    while (at != parent->children.end() && (*at)->topmost) ++at;
+    parent->children.insert(at, &wnd);
     windows_[hwnd] = std::move(win);
 
     if (!send(hwnd, WM_NCCREATE, 0, 0) || !window(hwnd)) {
@@ -760,6 +772,13 @@ void WindowManager::activate(HWND hwnd) {
             std::erase(desktop_->children, o);
             desktop_->children.insert(desktop_->children.begin(), o);
         }
+        std::vector<Window*> topmost;
+        for (Window* t : desktop_->children)
+            if (t->topmost) topmost.push_back(t);
+        for (auto it = topmost.rbegin(); it != topmost.rend(); ++it) {
+            std::erase(desktop_->children, *it);
+            desktop_->children.insert(desktop_->children.begin(), *it);
+        }
         after_geometry_change(saved, nullptr);
     }
     HWND old = active_;
@@ -990,8 +1009,18 @@ void WindowManager::route_mouse(const InputEvent& ev) {
     if (!w) return;
     int ht = HTCLIENT;
     if (!capture_) {
-        NcState s = nc_state(*w);
-        ht = nc_hit_test(s, nc_layout(s), cursor_pos_);
+        // The window says what part of it is under the mouse, and sets the cursor shape.
+        HWND hwnd = w->handle;
+        UINT mouse_msg = WM_MOUSEMOVE;
+        if (ev.kind == InputEvent::Kind::mouse_button)
+            mouse_msg = ev.button == 1   ? (ev.down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                        : ev.button == 2 ? (ev.down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                                         : (ev.down ? kMButtonDown : kMButtonUp);
+        ht = w->enabled ? int16_t(LOWORD(send(hwnd, WM_NCHITTEST, 0, MAKELONG(ev.x, ev.y))))
+                        : HTERROR;
+        if (!window(hwnd)) return;
+        send(hwnd, WM_SETCURSOR, hwnd, MAKELONG(ht, mouse_msg));
+        if ((w = window(hwnd)) == nullptr) return;
     }
     if (ev.kind == InputEvent::Kind::mouse_button && ev.down && ev.button == 1) {
         Window* top = w;
