@@ -9,6 +9,7 @@
 #include "kernel/session.h"
 #include "options.h"
 #include "screen/driver.h"
+#include "screen/join.h"
 #include "screen/script.h"
 
 using namespace w16;
@@ -59,6 +60,26 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    JoinServer join_server;
+    if (opt.join) {
+        if (opt.programs.size() != 1) return usage_error("--join starts exactly one program");
+        bool connected = false;
+        int code = join_session(join_socket_path(), opt.programs[0].name, opt.programs[0].command_line,
+                                error, connected);
+        if (connected) {
+            if (code < 0) {
+                std::fprintf(stderr, "w16: %s\n", error.c_str());
+                return 2;
+            }
+            return code;
+        }
+        // No session runs yet: this one becomes it.
+        if (!join_server.listen(join_socket_path(), error)) {
+            std::fprintf(stderr, "w16: cannot offer the session to others: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     SessionOptions so;
     so.width = opt.width;
     so.height = opt.height;
@@ -81,6 +102,7 @@ int main(int argc, char** argv) {
     } else if (!opt.backend.empty() && opt.backend != "headless") {
         return usage_error("unknown backend '" + opt.backend + "' (headless or x11)");
     }
+    if (!so.backend && opt.join) so.backend = make_headless_backend(true);
 
     Session session(std::move(so));
     Driver driver(session);
@@ -114,9 +136,12 @@ int main(int argc, char** argv) {
             if (real_time) session.pump_real_time(0);
         }
     } else if (real_time) {
+        // A session others may join runs until its last task ends.
         uint64_t end = opt.time_ms >= 0 ? session.now() + uint64_t(opt.time_ms) : UINT64_MAX;
+        int step = join_server.listening() ? 50 : 1000;
         while (!session.all_tasks_finished() && session.now() < end &&
-               session.pump_real_time(int(std::min<uint64_t>(end - session.now(), 1000)))) {
+               session.pump_real_time(int(std::min<uint64_t>(end - session.now(), uint64_t(step))))) {
+            join_server.poll(session);
         }
     } else {
         session.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
@@ -130,6 +155,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     bool ended = driver.close_all();
+    join_server.poll(session);  // tell joined programs' starters how they ended
     int status = first ? session.exit_code_of(first) : 0;
     if (!ended) {
         std::fprintf(stderr, "w16: a program did not end after its windows were closed\n");

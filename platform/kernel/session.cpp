@@ -178,6 +178,7 @@ HTASK Session::start_module(const std::string& name_or_path, const std::string& 
     mi->instance = new_instance_handle();
     W16WinMainProc win_main = d.win_main;
     uint16_t heap = d.heap_size;
+    uint16_t stack = d.stack_size;
     mi->module = std::move(module);
     modules_.push_back(mi);
 
@@ -188,7 +189,7 @@ HTASK Session::start_module(const std::string& name_or_path, const std::string& 
     task->command_line = command_line;
     task->show = show;
     task->win_main = win_main;
-    task->local_heap = std::make_unique<LocalHeap>(heap);
+    task->local_heap = std::make_unique<LocalHeap>(heap, stack);
     mi->task = task->handle;
     Task* raw = task.get();
     tasks_.push_back(std::move(task));

@@ -60,7 +60,9 @@ public:
     virtual void set_cursor(int) {}
 };
 
-std::unique_ptr<Backend> make_headless_backend();
+// Headless: virtual session time, unless real_time (a session others may join runs on
+// the wall clock, since its programs come and go at human pace).
+std::unique_ptr<Backend> make_headless_backend(bool real_time = false);
 // nullptr with error set when no display can be opened or X11 support is not built.
 std::unique_ptr<Backend> make_x11_backend(const BackendOptions& options, std::string& error);
 bool x11_backend_built();

@@ -26,7 +26,11 @@ void Driver::key_event(uint16_t vk, bool down, uint8_t ch, bool shift, bool ctrl
     step();
 }
 
-void Driver::press(const KeyStroke& k, int times) {
+void Driver::press(const KeyStroke& key, int times) {
+    KeyStroke k = key;
+    // With Alt held a key types nothing, but the system sees its character
+    // (WM_SYSCHAR), which is how Alt+letter opens a menu.
+    if (k.alt && !k.ch) k.ch = typed_char(k.vk, k.shift, k.ctrl, false);
     for (int i = 0; i < times; ++i) {
         if (k.ctrl) key_event(VK_CONTROL, true, 0, false, true, false);
         if (k.alt) key_event(VK_MENU, true, 0, false, k.ctrl, true);

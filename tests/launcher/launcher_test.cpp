@@ -1,5 +1,11 @@
 // The launcher: options, errors, scripts, and the system reports end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "run_launcher.h"
 
@@ -83,6 +89,45 @@ TEST(Launcher, SnapshotIsWritten) {
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+}  // namespace
+
+namespace {
+
+// A private runtime directory, so that no other session on the machine is joined.
+struct PrivateRuntimeDir {
+    PrivateRuntimeDir() {
+        std::string dir = ::testing::TempDir() + "w16-join-" + std::to_string(getpid());
+        mkdir(dir.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        unsetenv("DISPLAY");
+    }
+};
+
+TEST(Join, WithoutASessionStartsOne) {
+    PrivateRuntimeDir dir;
+    LauncherResult r = run_w16("--join --time 300 --text tamble2");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("1 tasks running"), std::string::npos) << r.out;
+}
+
+TEST(Join, ASecondStartJoinsTheRunningSession) {
+    PrivateRuntimeDir dir;
+    LauncherResult first;
+    std::thread session([&] { first = run_w16("--join --time 3000 --text tamble3"); });
+    // The joining program ends with the session that runs it; its exit code comes back.
+    std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/w16/sessionheadless.sock";
+    struct stat st{};
+    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(stat(socket.c_str(), &st), 0) << "the first session offers no socket";
+    LauncherResult joined = run_w16("--join --time 5000 tamble2");
+    session.join();
+    EXPECT_EQ(joined.status, 0) << joined.out;
+    EXPECT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("2 tasks running"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("== Introduction to VEXLO, with Timer"), std::string::npos) << first.out;
 }
 
 }  // namespace
