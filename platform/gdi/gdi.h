@@ -89,6 +89,7 @@ public:
     COLORREF set_text_color(HDC hdc, COLORREF color);
     COLORREF set_bk_color(HDC hdc, COLORREF color);
     int set_bk_mode(HDC hdc, int mode);
+    // FillRect also takes a system colour as COLOR_x + 1 for the brush.
     int fill_rect(HDC hdc, const RECT* rect, HBRUSH brush);
     bool pat_blt(HDC hdc, int x, int y, int width, int height, DWORD rop);
     int stretch_dibits(HDC hdc, int dest_x, int dest_y, int dest_width, int dest_height,

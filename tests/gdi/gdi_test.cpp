@@ -198,7 +198,7 @@ TEST_F(GdiTest, CreatedBrushesBelongToTheirTask) {
     EXPECT_NE(gdi.object(gdi.stock_object(WHITE_BRUSH)), nullptr);
 }
 
-TEST_F(GdiTest, HandlesAreReusedOnlyAfterDeletion) {
+TEST_F(GdiTest, CreatedHandlesAreDistinctFromEachOtherAndFromDcs) {
     std::set<HGDIOBJ> seen;
     for (int i = 0; i < 100; ++i) seen.insert(gdi.create_solid_brush(RGB(i, 0, 0), 1));
     EXPECT_EQ(seen.size(), 100u);
