@@ -6,8 +6,12 @@
 // held back goes out at the first poll() after the frame has passed, and at once in
 // wait(), since a session that waits is idle and its screen must be current.
 //
-// Titles are Windows Latin 1, as window texts are. Mouse wheel buttons are dropped:
-// Windows 3.0 has no wheel messages.
+// Key events carry the character only when the key goes down. A key that types a
+// character but has no virtual-key code on a US keyboard (the national letters) comes
+// with vk 0; one with neither (Super, media keys) is not reported. Keys held when the
+// window loses the keyboard are reported released then. Mouse wheel buttons are
+// dropped: Windows 3.0 has no wheel messages. Titles are Windows Latin 1, as window
+// texts are.
 #pragma once
 
 #include <chrono>
