@@ -14,6 +14,7 @@ TestSession::TestSession(const Options& o) {
     so.mode = o.mode;
     so.winver_major = o.winver_major;
     so.winver_minor = o.winver_minor;
+    so.module_dirs = o.module_dirs;
     session_ = std::make_unique<Session>(std::move(so));
     driver_ = std::make_unique<Driver>(*session_);
 }

@@ -262,6 +262,7 @@ void WindowManager::destroy_tree(Window& w, bool send_messages) {
     if (send_messages)
         if (auto it = windows_.find(hwnd); it != windows_.end()) call_proc(*it->second, WM_NCDESTROY, 0, 0);
     w.destroying = true;
+    session_.gdi().release_dcs_of(hwnd);
     for (Timer& t : timers_)
         if (t.used && t.hwnd == hwnd) t = Timer{};
     if (caret_.owner == hwnd) caret_ = Caret{};
@@ -907,6 +908,13 @@ bool WindowManager::take_due_timer(HTASK task, HWND filter, MSG& msg, bool remov
     msg.time = DWORD(now);
     msg.pt = {INT(cursor_pos_.x), INT(cursor_pos_.y)};
     return true;
+}
+
+size_t WindowManager::timer_count() const {
+    size_t n = 0;
+    for (const Timer& tm : timers_)
+        if (tm.used) ++n;
+    return n;
 }
 
 FARPROC WindowManager::timer_proc(LPARAM slot) const {

@@ -122,6 +122,8 @@ public:
     FARPROC timer_proc(LPARAM slot) const;
     bool has_due_timer(HTASK task, uint64_t now);
     uint64_t next_timer_due_after(uint64_t now);
+    size_t timer_count() const;
+    size_t class_count() const { return classes_.size(); }
 
     // ------------------------------------------------------------ input
     void inject(const InputEvent& ev);

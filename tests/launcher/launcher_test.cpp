@@ -131,3 +131,39 @@ TEST(Join, ASecondStartJoinsTheRunningSession) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Session, SecondInstanceCascadesWithTheSameSize) {
+    LauncherResult r = run_w16("--backend headless tamble2 + tamble2");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[vexlo_class] (100,80,580,440)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[vexlo_class] (80,60,560,420)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 tasks running"), std::string::npos) << r.out;
+}
+
+TEST(Session, OstridListsTheWindowsOfEveryProgram) {
+    // ostrid starts last, so its first listing holds the others' windows.
+    LauncherResult r = run_w16("--backend headless tamble2 + VORMIC none.pcx + ostrid");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* want : {"[#32769]   (0,0,640,480)", "[vexlo_class]", "<Introduction to VEXLO>",
+                             "[VORMIC]", "<PCX - DIB Example - Resize the Window!>", "tamble2.w16",
+                             "VORMIC.w16", "ostrid.w16"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+}
+
+TEST(Session, TimerReportFollowsAProgramThatEnds) {
+    std::string script = write_temp("t3_end.txt",
+                                    "wait 1100\nstart tamble2\nwait 1000\nsnaptext " + ::testing::TempDir() +
+                                        "t3_two.txt\nclose\nwait 1000\n");
+    LauncherResult r = run_w16("--backend headless --script " + script + " tamble3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(::testing::TempDir() + "t3_two.txt");
+    std::string two((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(two.find("2 tasks running"), std::string::npos) << two;
+    // tamble2's window was closed (the active one); tamble3 counts one task again.
+    EXPECT_NE(r.out.find("1 tasks running"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("== Introduction to VEXLO [vexlo_class]"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -24,6 +24,7 @@ struct Options {
     int mode = 2;  // 0 real, 1 standard, 2 enhanced
     int winver_major = 3;
     int winver_minor = 0;
+    std::vector<std::string> module_dirs;  // where start_module looks; empty: beside the executable
 };
 
 class TestSession {
