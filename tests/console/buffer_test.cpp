@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,34 @@ TEST_F(BufferTest, LineCountStaysWithinSixteenBits) {
     EXPECT_TRUE(text_well_formed());
     write("x");
     EXPECT_EQ(text_lines().back(), "x");
+}
+
+// Random streams of text, tabs, newlines, Backspace, Esc and control bytes, in writes
+// of random length, with line input starting and ending at random: every write leaves
+// the text well formed and inside its block, and the lines step back and forth alike.
+TEST_F(BufferTest, RandomWritesStayWellFormed) {
+    const char alphabet[] = "abcdefghij \t\t\n\n\n\b\b\x1b\x07\r\x01\xe9\xff";
+    for (uint32_t size : {1024u, 1500u, 8192u, 65535u}) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            make_buffer(size);
+            std::mt19937 random(seed * 7919 + size);
+            for (int write_index = 0; write_index < 300; ++write_index) {
+                size_t length = random() % 4 == 0 ? random() % 3000 : random() % 40;
+                std::string bytes;
+                for (size_t i = 0; i < length; ++i) bytes += alphabet[random() % (sizeof alphabet - 1)];
+                switch (random() % 8) {
+                case 0: cs.input_start = cs.buffer_used; break;  // a line input begins
+                case 1: cs.input_start = 0xFFFF; break;          // and ends
+                default: break;
+                }
+                write(bytes);
+                ASSERT_TRUE(text_well_formed()) << "size " << size << " seed " << seed << " write " << write_index;
+            }
+            std::vector<char*> starts{cs.buffer};
+            for (int i = 0; i < cs.cursor_line; ++i) starts.push_back(next_line(starts.back()));
+            for (int i = cs.cursor_line; i > 0; --i) ASSERT_EQ(previous_line(starts[i]), starts[i - 1]);
+        }
+    }
 }
 
 }  // namespace
