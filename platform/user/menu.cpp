@@ -167,13 +167,12 @@ Pixel item_text_color(const MenuItem& item, bool highlighted) {
 }
 
 // The label at (x, y), the top-left of its first cell, with its mnemonic underlined.
-// Menu text is not recorded for the text capture: bars have a line of their own there,
-// and popups are not windows.
+// Bar text is not recorded for the text capture: bars have a line of their own there.
 void draw_label(Surface& s, const Region& clip, int x, int y, const MenuLabel& label,
-                Pixel color) {
+                Pixel color, bool record_text = false) {
     const Font& f = menu_font();
     s.draw_text(clip, x, y, f, label.text.data(), int(label.text.size()), color, color, false,
-                false);
+                record_text);
     if (label.mnemonic >= 0) {
         const int ux = x + label.mnemonic * f.width;
         const int uy = y + std::min(f.ascent + 1, f.height - 1);
@@ -305,7 +304,7 @@ void draw_check_mark(Surface& s, const Region& clip, const Rect& column, Pixel c
 }  // namespace
 
 void paint_popup(Surface& s, const Region& clip, const Menu& popup, const PopupLayout& layout,
-                 int highlighted) {
+                 int highlighted, bool record_text) {
     Region area = clip;
     area.intersect(layout.rect);
     if (area.empty()) return;
@@ -327,11 +326,11 @@ void paint_popup(Surface& s, const Region& clip, const Menu& popup, const PopupL
         const Pixel color = item_text_color(item, lit);
         const MenuLabel label = parse_menu_label(item.text);
         const int y = r.top + (r.height() - f.height) / 2;
-        draw_label(s, area, r.left + margin, y, label, color);
+        draw_label(s, area, r.left + margin, y, label, color, record_text);
         if (!label.accelerator.empty()) {
             const int ax = r.right - margin - text_width(label.accelerator);
             s.draw_text(area, ax, y, f, label.accelerator.data(), int(label.accelerator.size()),
-                        color, color, false, false);
+                        color, color, false, record_text);
         }
         if (item.checked())
             draw_check_mark(s, area, {r.left, r.top, r.left + margin, r.bottom}, color);

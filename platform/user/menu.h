@@ -117,7 +117,8 @@ PopupLayout popup_layout_under(const Menu& popup, const Rect& bar_item, int scre
                                int screen_h);
 // The item under p, -1 for none or a separator.
 int popup_item_at(const Menu& popup, const PopupLayout& layout, Point p);
+// With record_text, the labels go into the text capture (a popup shown as a window).
 void paint_popup(Surface& s, const Region& clip, const Menu& popup, const PopupLayout& layout,
-                 int highlighted);
+                 int highlighted, bool record_text = false);
 
 }  // namespace w16
