@@ -57,6 +57,9 @@ LRESULT nc_button_down(Window& w, int hit, LPARAM lp) {
     case HTBOTTOMRIGHT:
         track_move_size(hwnd, hit, p);
         return 0;
+    case HTGROWBOX:
+        track_move_size(hwnd, HTBOTTOMRIGHT, p);
+        return 0;
     case HTSYSMENU:
         track_system_menu(hwnd, true);
         return 0;
@@ -74,11 +77,14 @@ LRESULT nc_button_down(Window& w, int hit, LPARAM lp) {
         track_scroll_bar(hwnd, hit, p);
         return 0;
     case HTMINBUTTON:
-        SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lp);
+        if (track_caption_button(hwnd, hit)) SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lp);
         return 0;
-    case HTMAXBUTTON:
-        SendMessage(hwnd, WM_SYSCOMMAND, (w.style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
+    case HTMAXBUTTON: {
+        const bool maximized = w.style & WS_MAXIMIZE;
+        if (track_caption_button(hwnd, hit))
+            SendMessage(hwnd, WM_SYSCOMMAND, maximized ? SC_RESTORE : SC_MAXIMIZE, lp);
         return 0;
+    }
     default:
         return 0;
     }
@@ -158,13 +164,16 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
         return nc_button_down(*w, int16_t(wp), lp);
     case WM_NCLBUTTONDBLCLK:
-        if (int16_t(wp) == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        // On an icon it restores the window, as on a maximized one.
+        if (int16_t(wp) == HTCAPTION && (w->style & WS_MINIMIZE))
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lp);
+        else if (int16_t(wp) == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             SendMessage(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
         else if (int16_t(wp) == HTSYSMENU)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
         return 0;
     case WM_SETCURSOR:
-        return 0;
+        return default_set_cursor(hwnd, wp, lp);
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
         return TRUE;
