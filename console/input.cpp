@@ -63,7 +63,7 @@ int16_t vexlo_getchar(void) {
 char* vexlo_gets(char* line) { return vexlo_gets_n(line, VEXLO_GETS_SIZE); }
 
 char* vexlo_gets_n(char* line, int16_t size) {
-    if (!cs.initialised || size < 1) return NULL;
+    if (!cs.initialised || line == nullptr || size < 1) return NULL;
     cs.input_start = cs.buffer_used;
     int16_t stored = 0;
     for (;;) {

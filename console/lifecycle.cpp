@@ -177,6 +177,7 @@ void vexlo_run_until_closed(void) {
 void vexlo_set_close_handler(void (*handler)(void)) { cs.close_handler = handler; }
 
 void vexlo_set_title(const char* text) {
+    if (text == nullptr) text = "";
     strncpy(cs.title, text, TITLE_SIZE - 1);
     cs.title[TITLE_SIZE - 1] = 0;
     if (cs.initialised) SetWindowText(cs.window, cs.title);
@@ -185,7 +186,7 @@ void vexlo_set_title(const char* text) {
 HWND vexlo_window(void) { return cs.window; }
 
 int16_t vexlo_error_box(const char* text) {
-    MessageBox(0, text, "ERROR", MB_OK);
+    MessageBox(0, text != nullptr ? text : "", "ERROR", MB_OK);
     return 0;
 }
 
@@ -194,7 +195,7 @@ int16_t vexlo_ask(int16_t ok_cancel, const char* format, ...) {
     va_list args;
     va_start(args, format);
     // A longer text is cut to what fits.
-    if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = 0;
+    if (format == nullptr || vsnprintf(text, sizeof text, format, args) < 0) text[0] = 0;
     va_end(args);
     INT answer = MessageBox(0, text, cs.title, ok_cancel ? MB_OKCANCEL : MB_OK);
     return answer == IDOK ? 1 : 0;

@@ -21,7 +21,7 @@ int16_t vexlo_printf(const char* format, ...) {
 }
 
 int16_t vexlo_vprintf(const char* format, va_list args) {
-    if (!cs.initialised) return 0;
+    if (!cs.initialised || format == nullptr) return 0;
     // A longer text is cut to what format_buffer holds, and only that is written and
     // counted. A format error writes nothing.
     int n = vsnprintf(cs.format_buffer, sizeof cs.format_buffer, format, args);
@@ -41,7 +41,7 @@ int16_t vexlo_putchar(int16_t c) {
 }
 
 int16_t vexlo_puts(const char* text) {
-    if (!cs.initialised) return 0;
+    if (!cs.initialised || text == nullptr) return 0;
     size_t length = strlen(text);
     // A count is 16 bits; a longer text goes in pieces.
     do {

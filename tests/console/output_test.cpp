@@ -246,3 +246,19 @@ TEST_F(OutputTest, ClearEmptiesAndResetsTheVerticalBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputTest, NullTextIsRefused) {
+    start();
+    EXPECT_EQ(vexlo_printf(nullptr), 0);
+    EXPECT_EQ(vexlo_puts(nullptr), 0);
+    EXPECT_EQ(vexlo_gets_n(nullptr, 10), nullptr);
+    vexlo_set_title(nullptr);
+    EXPECT_STREQ(cs.title, "");
+    EXPECT_EQ(vexlo_error_box(nullptr), 0);
+    EXPECT_EQ(vexlo_ask(0, nullptr), 1);
+    EXPECT_EQ(cs.buffer_used, 0) << "nothing written";
+}
+
+}  // namespace
