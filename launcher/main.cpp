@@ -10,6 +10,7 @@
 #include "options.h"
 #include "screen/driver.h"
 #include "screen/join.h"
+#include "user/window_manager.h"
 #include "screen/script.h"
 
 using namespace w16;
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
         session.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
     }
 
+    if (real_time) {
+        session.run_until_idle();
+        session.wm().present();  // the screen as it ends is shown, not a frame before
+    }
     if (!opt.snapshot.empty() && !driver.snapshot(opt.snapshot, error)) {
         std::fprintf(stderr, "w16: cannot write %s: %s\n", opt.snapshot.c_str(), error.c_str());
         ok = false;

@@ -269,7 +269,7 @@ void Session::clean_up_task(Task& task) {
     ended_.emplace_back(task.handle, task.exit_code);
     if (task.module) {
         std::erase(modules_, task.module);
-        wm_->release_module_classes(task.module->name, *this);
+        wm_->release_module_classes(task.module->name, task.handle, *this);
     }
     note_activity();
 }
@@ -424,6 +424,15 @@ bool Session::pump_real_time(int max_wait_ms) {
     release_pollers();
     run_until_idle();
     return !quit;
+}
+
+bool Session::poll_may_continue(Task& task) {
+    if (activity_ == task.activity_seen) return false;
+    task.activity_seen = activity_;
+    if (backend_->real_time() && now() - last_present_ >= 16) return false;
+    for (auto& t : tasks_)
+        if (t.get() != &task && task_has_work(*t)) return false;
+    return true;
 }
 
 void Session::yield_task(Task& task, Task::State state) {

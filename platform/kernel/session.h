@@ -101,6 +101,11 @@ public:
     [[noreturn]] void exit_task(int status);
     int add_exit_function(void (*fn)());
 
+    // True when a task polling PeekMessage may go on at once instead of yielding: it did
+    // work since it last polled, no other task has anything to do, and the screen is
+    // current. The yield would only hand control straight back.
+    bool poll_may_continue(Task& task);
+
     // Something happened that may give a task work (a posted message, an invalidation).
     void note_activity() { ++activity_; }
     // Exit codes of ended tasks, by handle.

@@ -66,6 +66,7 @@ public:
 
     State state = State::starting;
     bool released = false;  // a poller let run once since the session last advanced
+    uint64_t activity_seen = 0;  // the session's activity count when it last polled
     std::deque<QueuedMessage> posted;
     std::deque<QueuedMessage> input;
     std::deque<SentCall*> incoming;

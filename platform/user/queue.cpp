@@ -99,6 +99,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     session().serve_incoming(*t);
     if (find_message(*t, msg, hwnd, first, last, remove)) return TRUE;
     if (flags & PM_NOYIELD) return FALSE;
+    if (session().poll_may_continue(*t)) return FALSE;
     t->wait_hwnd = hwnd;
     t->wait_first = first;
     t->wait_last = last;

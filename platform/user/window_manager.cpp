@@ -103,10 +103,12 @@ std::shared_ptr<WindowClass> WindowManager::find_class(const char* name, HINSTAN
     return nullptr;
 }
 
-void WindowManager::release_module_classes(const std::string& module, Session& session) {
+void WindowManager::release_module_classes(const std::string& module, HTASK ending, Session& session) {
     // A class lasts while any instance of its module runs.
     for (auto& t : session.tasks())
-        if (t->state != Task::State::finished && t->module && t->module->name == module) return;
+        if (t->handle != ending && t->state != Task::State::finished && t->module &&
+            t->module->name == module)
+            return;
     std::erase_if(classes_, [&](const std::shared_ptr<WindowClass>& c) { return c->module == module; });
 }
 

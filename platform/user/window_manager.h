@@ -53,7 +53,7 @@ public:
     bool register_class(const WNDCLASS& wc, const std::string& module);
     bool unregister_class(const char* name, HINSTANCE instance);
     std::shared_ptr<WindowClass> find_class(const char* name, HINSTANCE instance);
-    void release_module_classes(const std::string& module, Session& session);
+    void release_module_classes(const std::string& module, HTASK ending, Session& session);
 
     // ------------------------------------------------------------ windows
     Window* window(HWND hwnd);  // null for an invalid handle

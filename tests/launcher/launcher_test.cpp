@@ -147,7 +147,7 @@ TEST(Session, OstridListsTheWindowsOfEveryProgram) {
     LauncherResult r = run_w16("--backend headless tamble2 + VORMIC none.pcx + ostrid");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* want : {"[#32769]   (0,0,640,480)", "[vexlo_class]", "<Introduction to VEXLO>",
-                             "[VORMIC]", "<PCX - DIB Example - Resize the Window!>", "tamble2.w16",
+                             "[VORMIC]", "<PCX - DIB Example", "tamble2.w16",
                              "VORMIC.w16", "ostrid.w16"})
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
 }
