@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "pcx.h"
+#include "pcx_simd.h"
 
 uint8_t* image_bits = nullptr;
 uint32_t image_bits_size = 0;
@@ -76,7 +77,8 @@ static uint32_t pixel_columns(uint32_t bits_per_pixel) {
 void planar_to_packed(const uint8_t* line, uint8_t* destination) {
     const uint32_t bytes_per_line = pcx_header.bytes_per_line;
     const uint32_t columns = pixel_columns(1);
-    for (uint32_t i = 0; i < columns; ++i) {
+    uint32_t i = pcx_fast_paths ? planar_to_packed_ssse3(line, destination, bytes_per_line, columns) : 0;
+    for (; i < columns; ++i) {
         const uint32_t w = nibble_spread.word[line[i]] |
                            nibble_spread.word[line[bytes_per_line + i]] << 1 |
                            nibble_spread.word[line[2 * bytes_per_line + i]] << 2 |

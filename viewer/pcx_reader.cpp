@@ -2,18 +2,19 @@
 #include <string.h>
 
 #include "pcx.h"
+#include "pcx_simd.h"
+#include "pcx_stretch.h"
 
 uint8_t read_buffer[READ_BUFFER_SIZE];
 int16_t read_count = 0;
 uint16_t read_index = 0;
 
 PcxLineConsumer line_consumer = store_scan_line;
+bool pcx_fast_paths = pcx_cpu_has_ssse3();
 
 uint8_t end_palette[768];
 bool end_palette_found = false;
 
-#define RUN_MARKER 0xC0
-#define RUN_COUNT_MASK 0x3F
 #define PALETTE_MARKER 12
 
 // Reads the next 4000 bytes; false (and the buffer empty) at the end or on failure.
@@ -61,8 +62,36 @@ static void finish_line(LineAssembly* a) {
     }
 }
 
-// The pcx_read_run loop with the buffer and line positions held in locals, which the
+// Stores repeat copies of value from pos on, going on at the start of the next line
+// when a line fills.
+static uint32_t put_run(LineAssembly* a, uint32_t pos, uint8_t value, uint32_t repeat) {
+    while (repeat > 0) {
+        uint32_t n = a->length - pos;
+        if (n > repeat) n = repeat;
+        memset(a->line + pos, value, n);
+        pos += n;
+        repeat -= n;
+        if (pos == a->length) {
+            finish_line(a);
+            pos = 0;
+        }
+    }
+    return pos;
+}
+
+static inline void decode_stretches(uint32_t& index, uint32_t count, uint8_t* line,
+                                    uint32_t& pos, uint32_t length) {
+    if (pcx_fast_paths)
+        decode_stretches_ssse3(read_buffer, index, count, line, pos, length);
+    else
+        decode_stretches_with<classify_64_portable, keep_bytes_portable>(read_buffer, index, count,
+                                                                         line, pos, length);
+}
+
+// The pcx_read_run loop, with the buffer and line positions held in locals that the
 // stores into the line cannot alias; the globals are written back at every refill.
+// Most of the data goes through decode_stretches; the steps below take the pairs at
+// the end of a block and those that end a line.
 static void decode_run_length(LineAssembly* a, HFILE file) {
     uint8_t* const line = a->line;
     const uint32_t length = a->length;
@@ -70,6 +99,7 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
     uint32_t index = read_buffer_empty() ? 0 : read_index;
     uint32_t count = read_buffer_empty() ? 0 : uint32_t(read_count);
     for (;;) {
+        decode_stretches(index, count, line, pos, length);
         if (index >= count) {
             if (!refill_read_buffer(file)) break;
             index = 0;
@@ -89,20 +119,7 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
             index = 0;
             count = uint32_t(read_count);
         }
-        const uint8_t value = read_buffer[index++];
-        // A run that reaches the end of a line goes on at the start of the next.
-        uint32_t repeat = b & RUN_COUNT_MASK;
-        while (repeat > 0) {
-            uint32_t n = length - pos;
-            if (n > repeat) n = repeat;
-            memset(line + pos, value, n);
-            pos += n;
-            repeat -= n;
-            if (pos == length) {
-                finish_line(a);
-                pos = 0;
-            }
-        }
+        pos = put_run(a, pos, read_buffer[index++], b & RUN_COUNT_MASK);
     }
     read_index = 0;
     read_count = 0;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "fake_windows.h"
 #include "pcx.h"
 #include "pcx_files.h"
+#include "pcx_simd.h"
 
 using pcx_test::make_header;
 
@@ -93,6 +95,26 @@ TEST_F(PcxBitmap, PlanarToPackedConvertsEveryColumn) {
     const uint8_t expected[12] = {0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22,
                                   0x04, 0x26, 0x15, 0x3F};
     EXPECT_EQ(std::vector<uint8_t>(out, out + 12), std::vector<uint8_t>(expected, expected + 12));
+}
+
+TEST_F(PcxBitmap, PlanarToPackedIsTheSameWithTheX86Loop) {
+    if (!pcx_cpu_has_ssse3()) GTEST_SKIP() << "no SSSE3 here";
+    const bool saved = pcx_fast_paths;
+    std::mt19937 random(77);
+    for (int bytes_per_line : {1, 15, 16, 17, 33, 80, 257}) {
+        SCOPED_TRACE(bytes_per_line);
+        pcx_header = make_header(1, 4, bytes_per_line * 8, 1);
+        std::vector<uint8_t> line(4 * bytes_per_line);
+        for (uint8_t& b : line) b = uint8_t(random());
+        std::vector<uint8_t> portable(4 * bytes_per_line + 1, 0x99), fast = portable;
+        pcx_fast_paths = false;
+        planar_to_packed(line.data(), portable.data());
+        pcx_fast_paths = true;
+        planar_to_packed(line.data(), fast.data());
+        EXPECT_EQ(fast, portable);
+        EXPECT_EQ(fast.back(), 0x99);
+    }
+    pcx_fast_paths = saved;
 }
 
 TEST_F(PcxBitmap, LinesLandBottomUp) {

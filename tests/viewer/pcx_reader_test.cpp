@@ -6,6 +6,7 @@
 #include "fake_windows.h"
 #include "pcx.h"
 #include "pcx_files.h"
+#include "pcx_simd.h"
 
 using pcx_test::collected_lines;
 using pcx_test::encode_runs;
@@ -231,17 +232,31 @@ TEST_F(PcxReader, LineLengthsWithoutABufferAreRefused) {
     EXPECT_TRUE(collected_lines.empty());
 }
 
-// The decode keeps its buffer position in locals; this compares it with lines built
-// from pcx_read_run as the steps describe them, over streams that put markers, zero
-// runs and line ends at block edges.
+// The decode keeps its buffer position in locals and takes most of the data 64 bytes at
+// a time; this compares it, with and without the x86 loops, with lines built from
+// pcx_read_run as the steps describe them, over streams that put markers, zero runs,
+// runs of one and line ends at block edges.
 TEST_F(PcxReader, DecodeMatchesTheStepByStepReader) {
     std::mt19937 random(1234);
-    for (int trial = 0; trial < 60; ++trial) {
+    const bool saved = pcx_fast_paths;
+    for (int trial = 0; trial < 120; ++trial) {
         SCOPED_TRACE(trial);
-        const int line_length = 1 + int(random() % 70);
+        const int line_length = 1 + int(random() % (trial % 3 == 0 ? 70 : trial % 3 == 1 ? 400 : 3000));
         const int height = 1 + int(random() % 200);
-        std::vector<uint8_t> body(size_t(random() % 12000));
-        for (uint8_t& b : body) b = random() % 3 == 0 ? uint8_t(0xC0 | (random() % 64)) : uint8_t(random());
+        std::vector<uint8_t> body(size_t(random() % 20000));
+        // Mostly noise as writers encode it (bytes of 192 or more as runs of one), with
+        // more or fewer longer runs, zero runs and stray markers.
+        const unsigned run_odds = 2 + random() % 40;
+        for (size_t i = 0; i < body.size(); ++i) {
+            const unsigned r = random();
+            if (r % run_odds == 0)
+                body[i] = uint8_t(0xC0 | (random() % 64));
+            else if (r % 4 == 1 && i + 1 < body.size()) {
+                body[i] = 0xC1;
+                body[++i] = uint8_t(0xC0 | random());
+            } else
+                body[i] = uint8_t(random() % 0xC0);
+        }
         const PcxHeader header = make_header(8, 1, line_length, height);
 
         // The reference.
@@ -261,15 +276,21 @@ TEST_F(PcxReader, DecodeMatchesTheStepByStepReader) {
         }
         _lclose(file);
 
-        collected_lines.clear();
-        ASSERT_EQ(decode(header, body), 0);
-        ASSERT_EQ(collected_lines.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(collected_lines[i].row, expected[i].row);
-            EXPECT_EQ(collected_lines[i].bytes, expected[i].bytes);
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(fast ? "x86 loops" : "portable loops");
+            if (fast && !pcx_cpu_has_ssse3()) continue;
+            pcx_fast_paths = fast;
+            collected_lines.clear();
+            ASSERT_EQ(decode(header, body), 0);
+            ASSERT_EQ(collected_lines.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(collected_lines[i].row, expected[i].row);
+                EXPECT_EQ(collected_lines[i].bytes, expected[i].bytes);
+            }
+            EXPECT_EQ(read_count, 0);
         }
-        EXPECT_EQ(read_count, 0);
     }
+    pcx_fast_paths = saved;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fake_windows.h"
 #include "pcx.h"
 #include "pcx_files.h"
+#include "pcx_simd.h"
 #include "vormic.h"
 
 using pcx_test::encode_runs;
@@ -243,11 +244,18 @@ const Fixture fixtures[] = {
 };
 
 TEST_F(ShowPcx, FixturesComeOutAsTheyShould) {
-    for (const Fixture& f : fixtures) {
-        SCOPED_TRACE(std::string(f.name) + ": " + f.what);
-        fake::reset();
-        show_and_compare(data_dir + f.name);
+    const bool saved = pcx_fast_paths;
+    for (bool fast : {false, true}) {
+        if (fast && !pcx_cpu_has_ssse3()) continue;
+        SCOPED_TRACE(fast ? "x86 loops" : "portable loops");
+        pcx_fast_paths = fast;
+        for (const Fixture& f : fixtures) {
+            SCOPED_TRACE(std::string(f.name) + ": " + f.what);
+            fake::reset();
+            show_and_compare(data_dir + f.name);
+        }
     }
+    pcx_fast_paths = saved;
 }
 
 struct BadFile {

@@ -1,0 +1,93 @@
+// Decoding and converting a PCX file as a paint does it (open, header, bitmap memory,
+// run-length decode, planes to packed pixels, bitmap info, free), against Pillow
+// loading the same file and pcxtoppm converting it, measured side by side; prints the
+// ratios. Usage: bench_viewer_decode FILE.pcx [REPEATS]
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pcx.h"
+#include "vormic.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The best of several runs: what the code costs, with the least of what else the
+// machine was doing at the time.
+double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Pillow's Image.open(path).load(), timed inside the Python process.
+double pillow_seconds(const std::string& path, int repeats) {
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, time\n"
+        "from PIL import Image\n"
+        "best = []\n"
+        "for _ in range(" + std::to_string(repeats) + "):\n"
+        "    t = time.perf_counter(); im = Image.open(sys.argv[1]); im.load(); "
+        "best.append(time.perf_counter() - t)\n"
+        "print(min(best))\" '" + path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    double s = -1;
+    if (std::fscanf(p, "%lf", &s) != 1) s = -1;
+    return pclose(p) == 0 ? s : -1;
+}
+
+// pcxtoppm converting the file, the whole process timed.
+double pcxtoppm_seconds(const std::string& path, int repeats) {
+    std::vector<double> times;
+    const std::string command = "pcxtoppm '" + path + "' > /dev/null 2>&1";
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        if (std::system(command.c_str()) != 0) return -1;
+        times.push_back(seconds_since(start));
+    }
+    return best(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE.pcx [REPEATS]\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        const INT result = show_pcx_file(path.c_str());
+        times.push_back(seconds_since(start));
+        if (result != 0) {
+            std::fprintf(stderr, "the viewer refuses %s: %d\n", path.c_str(), result);
+            return 1;
+        }
+    }
+    const double ours = best(times);
+    const double pillow = pillow_seconds(path, repeats);
+    const double netpbm = pcxtoppm_seconds(path, std::max(3, repeats / 3));
+
+    std::printf("decode and convert %s (%d x %d, %d planes of %d bits), best of %d\n", path.c_str(),
+                int(pcx_width()), int(pcx_height()), pcx_header.planes, pcx_header.bits_per_pixel, repeats);
+    if (pillow > 0)
+        std::printf("  Pillow Image.open().load() / VORMIC: %.1fx  (target: at least 8x)\n", pillow / ours);
+    else
+        std::printf("  Pillow: not available (Debian's python3-pil)\n");
+    if (netpbm > 0)
+        std::printf("  pcxtoppm / VORMIC:                   %.1fx\n", netpbm / ours);
+    else
+        std::printf("  pcxtoppm: not available (Debian's netpbm)\n");
+    return 0;
+}

@@ -1,0 +1,81 @@
+// The KERNEL calls the viewer's paint makes, straight over the host (files through
+// read(2), memory from malloc), and GDI calls that draw nothing: what is left of a
+// paint is its decoding and converting.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include <w16/windows.h>
+
+namespace {
+
+std::map<HANDLE, void*> blocks;
+HANDLE next_handle = 0x10;
+
+HANDLE allocate(size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p) return 0;
+    blocks[next_handle] = p;
+    return next_handle++;
+}
+
+void* find(HANDLE h) {
+    auto it = blocks.find(h);
+    return it == blocks.end() ? nullptr : it->second;
+}
+
+HANDLE release(HANDLE h) {
+    auto it = blocks.find(h);
+    if (it == blocks.end()) return h;
+    std::free(it->second);
+    blocks.erase(it);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+HFILE OpenFile(LPCSTR filename, OFSTRUCT*, UINT) {
+    const int fd = ::open(filename, O_RDONLY);
+    return fd < 0 ? HFILE_ERROR : HFILE(fd);
+}
+
+UINT _lread(HFILE file, void* buffer, UINT bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::read(file, static_cast<char*>(buffer) + done, bytes - done);
+        if (n < 0) return UINT(HFILE_ERROR);
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return UINT(done);
+}
+
+LONG _llseek(HFILE file, LONG offset, INT origin) {
+    const off_t at = ::lseek(file, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+    return at < 0 ? HFILE_ERROR : LONG(at);
+}
+
+HFILE _lclose(HFILE file) { return ::close(file) == 0 ? 0 : HFILE_ERROR; }
+
+HGLOBAL GlobalAlloc(UINT, DWORD bytes) { return allocate(bytes); }
+void* GlobalLock(HGLOBAL mem) { return find(mem); }
+BOOL GlobalUnlock(HGLOBAL) { return FALSE; }
+HGLOBAL GlobalFree(HGLOBAL mem) { return release(mem); }
+HLOCAL LocalAlloc(UINT, UINT bytes) { return allocate(bytes); }
+void* LocalLock(HLOCAL mem) { return find(mem); }
+BOOL LocalUnlock(HLOCAL) { return FALSE; }
+HLOCAL LocalFree(HLOCAL mem) { return release(mem); }
+
+HDC GetDC(HWND) { return 1; }
+INT ReleaseDC(HWND, HDC) { return 1; }
+void GetClientRect(HWND, RECT* rect) { *rect = RECT{0, 0, 639, 479}; }
+INT StretchDIBits(HDC, INT, INT, INT, INT, INT, INT, INT, INT src_height, const void*,
+                  const BITMAPINFO*, UINT, DWORD) {
+    return src_height;
+}
+
+}  // extern "C"

@@ -1,0 +1,101 @@
+// The run-length decode of 64 bytes at a time, shared by the portable reader and the
+// x86 file built for SSSE3: everything here is static inline, so that each file gets
+// its own copy, compiled for its own instruction set.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#define RUN_MARKER 0xC0
+#define RUN_COUNT_MASK 0x3F
+
+// Two masks of 64 bytes, bit j for byte j: the bytes of 192 or more (a marker or a
+// marker's data), and the bytes of 193 (as a marker, a run of one).
+struct ByteClasses {
+    uint64_t high;
+    uint64_t single;
+};
+
+// Bit j of the result for bit 7 of byte j of x.
+static inline uint64_t gather_top_bits(uint64_t x) {
+    return ((x & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56;
+}
+
+static inline ByteClasses classify_64_portable(const uint8_t* p) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    ByteClasses c = {0, 0};
+    for (int i = 0; i < 8; ++i) {
+        uint64_t x;
+        memcpy(&x, p + 8 * i, 8);
+        const uint64_t y = x ^ 0xC1C1C1C1C1C1C1C1ull;
+        const uint64_t zero_bytes = ~(((y & low7) + low7) | y | low7);
+        c.high |= gather_top_bits(x & (x << 1)) << (8 * i);
+        c.single |= gather_top_bits(zero_bytes) << (8 * i);
+    }
+    return c;
+}
+
+// Which of 64 bytes, the first of them the start of a pair, are run markers, given
+// those that are 192 or more: in a row of such bytes the first is a marker, the
+// second its data, the third a marker again, and so on. The rows that start on an even
+// bit are found by carrying a one through them.
+static inline uint64_t pair_markers(uint64_t high) {
+    const uint64_t even = 0x5555555555555555ull;
+    const uint64_t row_starts = high & ~(high << 1);
+    const uint64_t in_even_rows = high & ~(high + (row_starts & even));
+    return (in_even_rows & even) | (high & ~in_even_rows & ~even);
+}
+
+// Copies the bytes of in[0..64) whose bits are set in keep to out, in order; returns
+// how many. (The SSSE3 version writes up to 8 bytes beyond them.)
+static inline uint32_t keep_bytes_portable(const uint8_t* in, uint64_t keep, uint8_t* out) {
+    uint32_t n = 0;
+    for (; keep; keep &= keep - 1) out[n++] = in[__builtin_ctzll(keep)];
+    return n;
+}
+
+// Bits from..63 (none when from is 64 or more) and bits 0..to-1.
+static inline uint64_t bits_from(uint32_t from) { return from >= 64 ? 0 : ~0ull << from; }
+static inline uint64_t bits_below(uint32_t to) { return to >= 64 ? ~0ull : (1ull << to) - 1; }
+
+// Decodes buffer from index on, 64 bytes at a time while 65 are left of count, with the
+// pairs found from bit masks rather than byte by byte. Between the runs of two or more
+// (or none), the data is the bytes less their markers: plain bytes, and bytes of 192 or
+// more written as 193 and the byte, which in noise make up nearly everything. Returns,
+// with index at a pair, when the buffer runs short or the line is close to its end;
+// the caller takes those pairs one at a time.
+template <ByteClasses (*classify_64)(const uint8_t*),
+          uint32_t (*keep_bytes)(const uint8_t*, uint64_t, uint8_t*)>
+static inline void decode_stretches_with(const uint8_t* buffer, uint32_t& index, uint32_t count,
+                                         uint8_t* line, uint32_t& pos, uint32_t length) {
+    while (index + 65 <= count) {
+        const uint8_t* in = buffer + index;
+        const ByteClasses classes = classify_64(in);
+        const uint64_t markers = pair_markers(classes.high);
+        const uint64_t once = ~markers;  // bytes shown once, unless a run's data
+        uint64_t runs = markers & ~classes.single;  // of two or more, or none
+        uint32_t from = 0;  // a pair
+        for (;;) {
+            const uint32_t to = runs ? uint32_t(__builtin_ctzll(runs)) : 64;
+            if (pos + 72 >= length) {  // the bytes from..to could end the line
+                index += from;
+                return;
+            }
+            pos += keep_bytes(in, once & bits_from(from) & bits_below(to), line + pos);
+            if (!runs) break;
+            const uint32_t repeat = in[to] & RUN_COUNT_MASK;
+            if (pos + repeat >= length) {  // the run ends the line
+                index += to;
+                return;
+            }
+            memset(line + pos, in[to + 1], repeat);
+            pos += repeat;
+            from = to + 2;
+            runs &= runs - 1;
+        }
+        // A run of one in the last byte has its data in the next (a longer run there
+        // was taken above).
+        if ((markers & classes.single) >> 63) line[pos++] = in[64];
+        index += 64 + uint32_t(markers >> 63);
+    }
+}
