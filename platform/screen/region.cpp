@@ -39,6 +39,10 @@ bool Region::intersects(const Rect& x) const {
 
 void Region::add(const Rect& r) {
     if (r.empty()) return;
+    // Most additions to a busy region fall inside what it has: no work, no allocation.
+    for (const Rect& have : rects_)
+        if (have.left <= r.left && have.top <= r.top && have.right >= r.right && have.bottom >= r.bottom)
+            return;
     // Keep the rectangles disjoint: add only the parts of r not yet covered.
     std::vector<Rect> pieces{r};
     for (const Rect& have : rects_) {

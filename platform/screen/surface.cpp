@@ -11,7 +11,7 @@ namespace {
 
 // Past this many rectangles the damage becomes its bounding box: presenting a little
 // more is cheaper than keeping a long list disjoint on every call.
-constexpr size_t max_damage_rects = 64;
+constexpr size_t max_damage_rects = 16;
 
 // Eight pixels of a glyph row at a time, in two 4-lane vectors: a lane's mask is all
 // ones where its bit is set, and pixel = bg ^ ((fg ^ bg) & mask) needs no branch.
