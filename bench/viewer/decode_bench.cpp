@@ -20,7 +20,13 @@ using Clock = std::chrono::steady_clock;
 
 // The best of several runs: what the code costs, with the least of what else the
 // machine was doing at the time.
-double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+// Failed measurements (negative) are left out; -1 when none is left.
+double best(const std::vector<double>& v) {
+    double b = -1;
+    for (double x : v)
+        if (x > 0 && (b < 0 || x < b)) b = x;
+    return b;
+}
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -65,28 +71,34 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        const INT result = show_pcx_file(path.c_str());
-        times.push_back(seconds_since(start));
-        if (result != 0) {
-            std::fprintf(stderr, "the viewer refuses %s: %d\n", path.c_str(), result);
-            return 1;
+    // Rounds of each in turn, so that all three see the machine alike.
+    std::vector<double> ours, pillow, netpbm;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < repeats; ++i) {
+            const auto start = Clock::now();
+            const INT result = show_pcx_file(path.c_str());
+            ours.push_back(seconds_since(start));
+            if (result != 0) {
+                std::fprintf(stderr, "the viewer refuses %s: %d\n", path.c_str(), result);
+                return 1;
+            }
         }
+        pillow.push_back(pillow_seconds(path, repeats));
+        netpbm.push_back(pcxtoppm_seconds(path, 1));
     }
-    const double ours = best(times);
-    const double pillow = pillow_seconds(path, repeats);
-    const double netpbm = pcxtoppm_seconds(path, std::max(3, repeats / 3));
+    const double mine = best(ours);
+    const double theirs = best(pillow);
+    const double converter = best(netpbm);
 
-    std::printf("decode and convert %s (%d x %d, %d planes of %d bits), best of %d\n", path.c_str(),
-                int(pcx_width()), int(pcx_height()), pcx_header.planes, pcx_header.bits_per_pixel, repeats);
-    if (pillow > 0)
-        std::printf("  Pillow Image.open().load() / VORMIC: %.1fx  (target: at least 8x)\n", pillow / ours);
+    std::printf("decode and convert %s (%d x %d, %d planes of %d bits), best of %d\n",
+                path.c_str(), int(pcx_width()), int(pcx_height()), pcx_header.planes,
+                pcx_header.bits_per_pixel, 3 * repeats);
+    if (theirs > 0)
+        std::printf("  Pillow Image.open().load() / VORMIC: %.1fx  (target: at least 8x)\n", theirs / mine);
     else
         std::printf("  Pillow: not available (Debian's python3-pil)\n");
-    if (netpbm > 0)
-        std::printf("  pcxtoppm / VORMIC:                   %.1fx\n", netpbm / ours);
+    if (converter > 0)
+        std::printf("  pcxtoppm / VORMIC:                   %.1fx\n", converter / mine);
     else
         std::printf("  pcxtoppm: not available (Debian's netpbm)\n");
     return 0;
