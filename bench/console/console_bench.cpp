@@ -22,7 +22,7 @@ constexpr int REPAINTS = 300;
 double append_only_seconds = 0;
 double painting_off_seconds = 0;
 double painting_on_seconds = 0;
-double repaint_seconds[2] = {0, 0};
+double repaint_seconds[2] = {0, 0};  // the best seen, per buffer size
 
 template <typename F>
 double seconds_of(F&& work) {
@@ -53,7 +53,7 @@ double best_of(int runs, F&& work) {
 
 double time_repaints() {
     HWND window = vexlo_window();
-    return best_of(3, [&] {
+    return best_of(9, [&] {
         for (int i = 0; i < REPAINTS; ++i) {
             InvalidateRect(window, NULL, TRUE);
             UpdateWindow(window);
@@ -74,44 +74,50 @@ INT output_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
     if (!vexlo_init(instance, previous, SW_SHOWNORMAL, 0)) return 1;
     std::string line = line80() + "\n";
     uint16_t count = static_cast<uint16_t>(line.size());
-    append_only_seconds = best_of(3, [&] {
+    // Alternated, so that a change in the machine's load hits both alike.
+    append_only_seconds = painting_off_seconds = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        double append = seconds_of([&] {
+            vexlo_clear();
+            for (int i = 0; i < LINES; ++i) {
+                buffer_make_room(count);
+                buffer_append(line.data(), count);
+            }
+        });
+        double off = seconds_of([&] {
+            vexlo_clear();
+            vexlo_set_paint(0);
+            for (int i = 0; i < LINES; ++i) vexlo_printf("%s\n", line80().c_str());
+            vexlo_set_paint(1);
+        });
+        if (append < append_only_seconds) append_only_seconds = append;
+        if (off < painting_off_seconds) painting_off_seconds = off;
+    }
+    painting_on_seconds = seconds_of([&] {
         vexlo_clear();
-        for (int i = 0; i < LINES; ++i) {
-            buffer_make_room(count);
-            buffer_append(line.data(), count);
-        }
-    });
-    painting_off_seconds = best_of(3, [&] {
-        vexlo_clear();
-        vexlo_set_paint(0);
         for (int i = 0; i < LINES; ++i) vexlo_printf("%s\n", line80().c_str());
-        vexlo_set_paint(1);
     });
-    painting_on_seconds = best_of(1, [&] {
-        vexlo_clear();
-        for (int i = 0; i < LINES; ++i) vexlo_printf("%s\n", line80().c_str());
-    });
-    fill_buffer();
-    repaint_seconds[0] = time_repaints();
     vexlo_close();
     return 0;
 }
 
-INT large_buffer_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
-    if (!vexlo_init(instance, previous, SW_SHOWNORMAL, 64000)) return 1;
+template <uint16_t BUFFER_SIZE, int SLOT>
+INT repaint_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
+    if (!vexlo_init(instance, previous, SW_SHOWNORMAL, BUFFER_SIZE)) return 1;
     fill_buffer();
-    repaint_seconds[1] = time_repaints();
+    double seconds = time_repaints();
+    if (seconds < repaint_seconds[SLOT]) repaint_seconds[SLOT] = seconds;
     vexlo_close();
     return 0;
 }
 
-bool run(w16::test::TestSession& session, W16WinMainProc main_function, const char* module) {
+bool run(w16::test::TestSession& session, W16WinMainProc main_function, const std::string& module) {
     HTASK task = session.start(main_function, "", module);
     session.run_until_idle();
     if (session.running(task)) session.close_all();
     if (session.running(task) || session.exit_code(task) != 0) {
-        fprintf(stderr, "console_bench: task %s, exit code %d\n", session.running(task) ? "still running" : "ended",
-                session.exit_code(task));
+        fprintf(stderr, "console_bench: task %s %s, exit code %d\n", module.c_str(),
+                session.running(task) ? "still running" : "ended", session.exit_code(task));
         return false;
     }
     return true;
@@ -121,10 +127,16 @@ bool run(w16::test::TestSession& session, W16WinMainProc main_function, const ch
 
 int main() {
     w16::test::TestSession session;
-    // Two modules: each registers the console class for itself.
-    if (!run(session, output_main, "BENCH8K") || !run(session, large_buffer_main, "BENCH64K")) {
-        fprintf(stderr, "console_bench: a benchmark task failed\n");
-        return 1;
+    if (!run(session, output_main, "BENCHOUT")) return 1;
+    // Rounds of one task per buffer size, alternated. Each task is a module of its own,
+    // which registers the console class for itself.
+    repaint_seconds[0] = repaint_seconds[1] = 1e300;
+    for (int round = 0; round < 4; ++round) {
+        std::string suffix = std::to_string(round);
+        if (!run(session, repaint_main<8192, 0>, "BENCH8K" + suffix) ||
+            !run(session, repaint_main<64000, 1>, "BENCH64K" + suffix)) {
+            return 1;
+        }
     }
     double off = painting_off_seconds / append_only_seconds;
     double on = painting_on_seconds / append_only_seconds;
