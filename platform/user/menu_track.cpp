@@ -486,6 +486,8 @@ void MenuTracker::run(int place, bool bar_only, bool by_mouse) {
         system_press_time_ = GetMessageTime();
     }
     select_place(index, !bar_only, !by_mouse);
+    // Alt and the letter of a command on the bar itself choose it at once.
+    if (!bar_only && !by_mouse) take_bar_command(places_[size_t(index)]);
     MSG msg;
     while (!done_) {
         if (!window() || wm().capture() != hwnd_) break;
