@@ -148,4 +148,28 @@ TEST_F(ConsoleSession, TypedLineWithEditing) {
     EXPECT_TRUE(s.running(t));
 }
 
+// Every program carries the icon; the library loads it by its name in any case.
+TEST_F(ConsoleSession, ProgramsCarryTheIcon) {
+    for (const char* program : {"tamble2", "tamble3", "ostrid", "vcat", "vecho"}) {
+        w16::test::TestSession s;
+        std::string error;
+        HTASK t = s.start_module(std::string(W16_MODULE_DIR) + "/" + program + ".w16", "", error);
+        ASSERT_NE(t, 0) << program << ": " << error;
+        s.run_until_idle();
+        std::vector<HWND> windows = s.top_level_windows();
+        ASSERT_FALSE(windows.empty()) << program;
+        HICON lower = 0, upper = 0, missing = 1;
+        s.in_task(t, [&] {
+            HINSTANCE instance = GetWindowWord(windows[0], GWW_HINSTANCE);
+            lower = LoadIcon(instance, "vexlo_icon");
+            upper = LoadIcon(instance, "VEXLO_ICON");
+            missing = LoadIcon(instance, "no_such_icon");
+        });
+        EXPECT_EQ(missing, 0) << program;
+        EXPECT_NE(lower, 0) << program;
+        EXPECT_EQ(lower, upper) << program;
+        s.close_all();
+    }
+}
+
 }  // namespace
