@@ -205,4 +205,32 @@ TEST(ConsolePrograms, SecondInstanceCascades) {
     EXPECT_NE(r.out.find("== Introduction to VEXLO [vexlo_class] (100,80,580,440)"), std::string::npos) << r.out;
 }
 
+TEST(ConsolePrograms, PageStepsFollowAResize) {
+    std::string file = numbered_file("resize.txt", 100);
+    Steps s{"resize", {"key Home", "key PageDown", "resize 480 200", "key Home", "key PageDown"}};
+    LauncherResult r = run_w16("--backend headless --script " + write_temp("resize_script.txt", s.script()) +
+                               " vcat " + file);
+    ASSERT_EQ(r.status, 0) << r.out;
+    int tall_page = top_number(window_rows(slurp(s.capture(1)), file));
+    std::vector<std::string> small = window_rows(slurp(s.capture(4)), file);
+    int small_page = top_number(small);
+    EXPECT_GT(small_page, 0);
+    EXPECT_LT(small_page, tall_page) << "fewer rows, a shorter page";
+}
+
+TEST(ConsolePrograms, Tamble3ReportsAgainAloneWhenTheTaskCountChanges) {
+    Steps s{"tamble3", {"wait 1100", "start tamble2", "move 300 300", "wait 1100"}};
+    LauncherResult r = run_w16("--backend headless --script " + write_temp("tamble3_script.txt", s.script()) +
+                               " tamble3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> first = window_rows(slurp(s.capture(0)), "Introduction to VEXLO, with Timer");
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[2], "1 tasks running");
+    std::string later = slurp(s.capture(3));
+    std::vector<std::string> rows = window_rows(later, "Introduction to VEXLO, with Timer");
+    // The capture leaves out blank rows at the bottom: the new report stands alone.
+    EXPECT_EQ(rows, (std::vector<std::string>{"Windows v. 3.0", "Enhanced mode", "2 tasks running"}))
+        << later;
+}
+
 }  // namespace
