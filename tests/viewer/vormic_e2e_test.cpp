@@ -144,6 +144,33 @@ TEST(VormicEndToEnd, ACommandLineTooLongForFileNameIsRefused) {
     EXPECT_FALSE(client_rect(r.out, client)) << r.out;
 }
 
+// Every crafted file, shown by the real platform: the session ends normally; what the
+// viewer refuses leaves the background. (Under the sanitizer build this is also a run
+// of the platform's StretchDIBits over whatever the viewer made of them.)
+TEST(VormicEndToEnd, CraftedFilesEndCleanly) {
+    const char* const refused[] = {"zero_width", "negative_height", "x_max_65535", "huge_size",
+                                   "line_length_overflow", "bytes_per_line_0", "bytes_per_line_short",
+                                   "unsupported_layout", "file_127_bytes"};
+    const char* const shown[] = {"bytes_per_line_odd", "width_1", "runs_cross_lines", "runs_overrun_last_line",
+                                 "marker_last_byte", "header_only", "indexed8_without_palette",
+                                 "colormap_16_equal", "colormap_black", "raw_encoding", "version3"};
+    const std::string shot = ::testing::TempDir() + "vormic_crafted.png";
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        const LauncherResult r = run_w16("--snapshot " + shot + " --text VORMIC " W16_TEST_DATA_DIR "/pcx/bad/" +
+                                         std::string(name) + ".pcx");
+        ASSERT_EQ(r.status, 0) << r.out;
+        Rect client;
+        ASSERT_TRUE(client_rect(r.out, client)) << r.out;
+        expect_uniform(load_png(shot), client);
+    }
+    for (const char* name : shown) {
+        SCOPED_TRACE(name);
+        const LauncherResult r = run_w16("--text VORMIC " W16_TEST_DATA_DIR "/pcx/bad/" + std::string(name) + ".pcx");
+        EXPECT_EQ(r.status, 0) << r.out;
+    }
+}
+
 // A thousand paints of a 640 x 480 file: were a paint to keep its file, a memory block
 // or its bitmap (150 KB each), the session's files, local heap or global memory would
 // run out long before the end, and the last paint would show the background.
