@@ -276,10 +276,10 @@ void WindowManager::destroy_tree(Window& w, bool send_messages) {
 bool WindowManager::destroy_window(HWND hwnd) {
     Window* w = window(hwnd);
     if (!w || w == desktop_.get()) return false;
-    std::vector<std::pair<Window*, Region>> saved;
+    std::vector<std::pair<HWND, Region>> saved;
     before_geometry_change(saved);
     bool was_active = active_ == hwnd || (window(active_) && is_descendant(*window(active_), *w));
-    Window* owner = w->owner;
+    HWND owner = w->owner ? w->owner->handle : 0;
     // Owned windows go with their owner.
     std::vector<HWND> owned;
     for (auto& [h, o] : windows_)
@@ -300,14 +300,12 @@ bool WindowManager::destroy_window(HWND hwnd) {
         for (auto& [h2, o2] : windows_)
             if (o2->owner == o) o2->owner = nullptr;
     }
-    for (auto it = saved.begin(); it != saved.end();)
-        it = (it->first->destroying) ? saved.erase(it) : it + 1;
     for (HWND h : gone) windows_.erase(h);
     after_geometry_change(saved, nullptr);
     if (was_active) {
         // Activation passes to the owner, or to the next top-level window.
         HWND next = 0;
-        if (owner && window(owner->handle) && owner->visible()) next = owner->handle;
+        if (Window* o = window(owner); o && o->visible()) next = owner;
         else
             for (Window* t : desktop_->children)
                 if (t->visible() && !(t->style & WS_MINIMIZE)) {
@@ -325,7 +323,7 @@ void WindowManager::release_task(HTASK task) {
     std::vector<HWND> mine;
     for (Window* t : desktop_->children)
         if (t->task == task) mine.push_back(t->handle);
-    std::vector<std::pair<Window*, Region>> saved;
+    std::vector<std::pair<HWND, Region>> saved;
     before_geometry_change(saved);
     bool changed = false;
     for (HWND h : mine) {
@@ -348,7 +346,6 @@ void WindowManager::release_task(HTASK task) {
         for (auto& [h2, o2] : windows_)
             if (o2->owner == o) o2->owner = nullptr;
     }
-    std::erase_if(saved, [](auto& p) { return p.first->destroying; });
     for (HWND h : gone) windows_.erase(h);
     for (Timer& t : timers_)
         if (t.used && t.task == task) t = Timer{};
@@ -370,7 +367,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
         send(hwnd, WM_SHOWWINDOW, FALSE, 0);
         w = window(hwnd);
         if (!w) return true;
-        std::vector<std::pair<Window*, Region>> saved;
+        std::vector<std::pair<HWND, Region>> saved;
         before_geometry_change(saved);
         w->style &= ~WS_VISIBLE;
         after_geometry_change(saved, nullptr);
@@ -411,7 +408,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
     }
     bool geometry = target != w->rect || style != w->style;
     if (geometry || !was_visible) {
-        std::vector<std::pair<Window*, Region>> saved;
+        std::vector<std::pair<HWND, Region>> saved;
         before_geometry_change(saved);
         w->style = style | WS_VISIBLE;
         w->rect = target;
@@ -441,7 +438,7 @@ void WindowManager::set_window_rect(Window& w, Rect r, bool repaint) {
     if (w.is_child()) r = r.offset(w.parent->client.left, w.parent->client.top);
     if (r == w.rect) return;
     Rect old_client = w.client;
-    std::vector<std::pair<Window*, Region>> saved;
+    std::vector<std::pair<HWND, Region>> saved;
     before_geometry_change(saved);
     int dx = r.left - w.rect.left, dy = r.top - w.rect.top;
     w.rect = r;
@@ -480,14 +477,14 @@ void WindowManager::set_text(Window& w, const char* text) {
 
 // ---------------------------------------------------------------- geometry changes
 
-void WindowManager::before_geometry_change(std::vector<std::pair<Window*, Region>>& saved) {
+void WindowManager::before_geometry_change(std::vector<std::pair<HWND, Region>>& saved) {
     std::vector<Window*> all;
     all_windows(*desktop_, all);
     saved.clear();
-    for (Window* w : all) saved.emplace_back(w, visible_region(*w, false));
+    for (Window* w : all) saved.emplace_back(w->handle, visible_region(*w, false));
 }
 
-void WindowManager::after_geometry_change(std::vector<std::pair<Window*, Region>>& saved,
+void WindowManager::after_geometry_change(std::vector<std::pair<HWND, Region>>& saved,
                                           Window* changed) {
     caret_hide_drawing();
     std::vector<Window*> all;
@@ -498,7 +495,7 @@ void WindowManager::after_geometry_change(std::vector<std::pair<Window*, Region>
         Region fresh = now;
         bool whole = changed && (w == changed || is_descendant(*w, *changed));
         if (!whole) {
-            auto it = std::find_if(saved.begin(), saved.end(), [&](auto& p) { return p.first == w; });
+            auto it = std::find_if(saved.begin(), saved.end(), [&](auto& p) { return p.first == w->handle; });
             if (it != saved.end()) fresh.subtract(it->second);
         }
         if (fresh.empty()) continue;
@@ -734,7 +731,7 @@ int WindowManager::set_scroll_pos(Window& w, int bar, int pos, bool redraw) {
 bool WindowManager::set_menu(Window& w, HMENU menu) {
     if (w.is_child()) return false;
     if (menu && !session_.menus().get(menu)) return false;
-    std::vector<std::pair<Window*, Region>> saved;
+    std::vector<std::pair<HWND, Region>> saved;
     before_geometry_change(saved);
     w.menu = menu;
     Rect old_client = w.client;
@@ -764,7 +761,7 @@ void WindowManager::activate(HWND hwnd) {
     if (!w || w->is_child() || w == desktop_.get()) return;
     // Bring it, and the windows it owns, to the top.
     if (desktop_->children.empty() || desktop_->children.front() != w) {
-        std::vector<std::pair<Window*, Region>> saved;
+        std::vector<std::pair<HWND, Region>> saved;
         before_geometry_change(saved);
         std::erase(desktop_->children, w);
         desktop_->children.insert(desktop_->children.begin(), w);

@@ -145,8 +145,8 @@ private:
     Rect default_placement(int& x, int& y, int& w, int& h, DWORD style);
     void compute_client(Window& w);
     void remove_from_parent(Window& w);
-    void before_geometry_change(std::vector<std::pair<Window*, Region>>& saved);
-    void after_geometry_change(std::vector<std::pair<Window*, Region>>& saved, Window* changed);
+    void before_geometry_change(std::vector<std::pair<HWND, Region>>& saved);
+    void after_geometry_change(std::vector<std::pair<HWND, Region>>& saved, Window* changed);
     void destroy_tree(Window& w, bool send_messages);
     void all_windows(Window& w, std::vector<Window*>& out);
     Window* window_at(Point p);
