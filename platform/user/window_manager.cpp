@@ -273,6 +273,19 @@ void WindowManager::destroy_tree(Window& w, bool send_messages) {
     if (active_ == hwnd) active_ = 0;
 }
 
+void WindowManager::forget_destroyed() {
+    std::vector<HWND> gone;
+    for (auto& [h, o] : windows_)
+        if (o->destroying) gone.push_back(h);
+    for (HWND h : gone) {
+        Window* o = windows_[h].get();
+        remove_from_parent(*o);
+        for (auto& [h2, o2] : windows_)
+            if (o2->owner == o) o2->owner = nullptr;
+    }
+    for (HWND h : gone) windows_.erase(h);
+}
+
 bool WindowManager::destroy_window(HWND hwnd) {
     Window* w = window(hwnd);
     if (!w || w == desktop_.get()) return false;
@@ -291,16 +304,7 @@ bool WindowManager::destroy_window(HWND hwnd) {
     w = window(hwnd);
     if (!w) return true;
     destroy_tree(*w, true);
-    std::vector<HWND> gone;
-    for (auto& [h, o] : windows_)
-        if (o->destroying) gone.push_back(h);
-    for (HWND h : gone) {
-        Window* o = windows_[h].get();
-        remove_from_parent(*o);
-        for (auto& [h2, o2] : windows_)
-            if (o2->owner == o) o2->owner = nullptr;
-    }
-    for (HWND h : gone) windows_.erase(h);
+    forget_destroyed();
     after_geometry_change(saved, nullptr);
     if (was_active) {
         // Activation passes to the owner, or to the next top-level window.
@@ -337,16 +341,7 @@ void WindowManager::release_task(HTASK task) {
             if (t.used && t.task == task) t = Timer{};
         return;
     }
-    std::vector<HWND> gone;
-    for (auto& [h, o] : windows_)
-        if (o->destroying) gone.push_back(h);
-    for (HWND h : gone) {
-        Window* o = windows_[h].get();
-        remove_from_parent(*o);
-        for (auto& [h2, o2] : windows_)
-            if (o2->owner == o) o2->owner = nullptr;
-    }
-    for (HWND h : gone) windows_.erase(h);
+    forget_destroyed();
     for (Timer& t : timers_)
         if (t.used && t.task == task) t = Timer{};
     after_geometry_change(saved, nullptr);
@@ -1013,7 +1008,11 @@ Window* WindowManager::window_at(Point p) {
 void WindowManager::route_mouse(const InputEvent& ev) {
     cursor_pos_ = {ev.x, ev.y};
     Window* w = capture_ ? window(capture_) : window_at(cursor_pos_);
-    if (!w) return;
+    if (!w) {
+        // Over the desktop, whose cursor is the arrow.
+        if (!capture_) SetCursor(LoadCursor(0, IDC_ARROW));
+        return;
+    }
     int ht = HTCLIENT;
     if (!capture_) {
         // The window says what part of it is under the mouse, and sets the cursor shape.
