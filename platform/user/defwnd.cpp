@@ -171,6 +171,10 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SendMessage(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
         else if (int16_t(wp) == HTSYSMENU)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
+        else
+            // Elsewhere the second press of a double click is a press like the first
+            // (a scroll arrow scrolls again, a caption box is pushed again).
+            return nc_button_down(*w, int16_t(wp), lp);
         return 0;
     case WM_SETCURSOR:
         return default_set_cursor(hwnd, wp, lp);
