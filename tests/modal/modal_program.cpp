@@ -68,6 +68,12 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         ++timer_ticks;
         return 0;
+    case WM_SETCURSOR:
+        if (settings.claim_child_cursor && HWND(wp) != hwnd) {
+            SetCursor(LoadCursor(0, IDC_WAIT));
+            return TRUE;
+        }
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

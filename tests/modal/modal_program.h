@@ -35,6 +35,8 @@ struct Settings {
     LPCSTR class_cursor = IDC_IBEAM;
     // What the program does with SB_THUMBPOSITION: move the thumb there, or not.
     bool apply_thumb_position = true;
+    // The window decides the cursor over its children (IDC_WAIT) instead of them.
+    bool claim_child_cursor = false;
     // The message box kAsk opens.
     bool box_owned = true;
     UINT box_type = MB_OK;
