@@ -175,13 +175,17 @@ HTASK Session::start_module(const std::string& name_or_path, const std::string& 
     auto mi = std::make_shared<ModuleInstance>();
     mi->name = upper(module->name());
     mi->path = module->path();
-    mi->instance = new_instance_handle();
     W16WinMainProc win_main = d.win_main;
-    uint16_t heap = d.heap_size;
-    uint16_t stack = d.stack_size;
+    auto heap = std::make_unique<LocalHeap>(d.heap_size, d.stack_size);
     mi->module = std::move(module);
-    modules_.push_back(mi);
+    return launch(mi, win_main, std::move(heap), prev, command_line, show);
+}
 
+HTASK Session::launch(const std::shared_ptr<ModuleInstance>& mi, W16WinMainProc win_main,
+                      std::unique_ptr<LocalHeap> heap, HINSTANCE prev, const std::string& command_line,
+                      int show) {
+    mi->instance = new_instance_handle();
+    modules_.push_back(mi);
     auto task = std::make_unique<Task>();
     task->handle = new_task_handle();
     task->module = mi;
@@ -189,7 +193,7 @@ HTASK Session::start_module(const std::string& name_or_path, const std::string& 
     task->command_line = command_line;
     task->show = show;
     task->win_main = win_main;
-    task->local_heap = std::make_unique<LocalHeap>(heap, stack);
+    task->local_heap = std::move(heap);
     mi->task = task->handle;
     Task* raw = task.get();
     tasks_.push_back(std::move(task));
@@ -203,21 +207,7 @@ HTASK Session::start_function(W16WinMainProc win_main, const std::string& comman
     auto mi = std::make_shared<ModuleInstance>();
     mi->name = upper(module_name);
     mi->path = system_module_path_;
-    mi->instance = new_instance_handle();
-    modules_.push_back(mi);
-    auto task = std::make_unique<Task>();
-    task->handle = new_task_handle();
-    task->module = mi;
-    task->command_line = command_line;
-    task->show = show;
-    task->win_main = win_main;
-    task->local_heap = std::make_unique<LocalHeap>(4096);
-    mi->task = task->handle;
-    Task* raw = task.get();
-    tasks_.push_back(std::move(task));
-    raw->thread = std::thread([this, raw] { task_main(raw); });
-    note_activity();
-    return raw->handle;
+    return launch(mi, win_main, std::make_unique<LocalHeap>(4096), 0, command_line, show);
 }
 
 void Session::task_main(Task* task) {

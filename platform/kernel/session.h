@@ -113,6 +113,9 @@ public:
     bool task_ended(HTASK handle) const;
 
 private:
+    HTASK launch(const std::shared_ptr<ModuleInstance>& module, W16WinMainProc win_main,
+                 std::unique_ptr<LocalHeap> heap, HINSTANCE prev, const std::string& command_line,
+                 int show);
     void task_main(Task* task);
     void clean_up_task(Task& task);
     void switch_to(Task& task);

@@ -148,6 +148,8 @@ private:
     void before_geometry_change(std::vector<std::pair<HWND, Region>>& saved);
     void after_geometry_change(std::vector<std::pair<HWND, Region>>& saved, Window* changed);
     void destroy_tree(Window& w, bool send_messages);
+    // Unlinks and frees the windows that destroy_tree marked.
+    void forget_destroyed();
     void all_windows(Window& w, std::vector<Window*>& out);
     Window* window_at(Point p);
     void route_key(const InputEvent& ev);
