@@ -127,7 +127,7 @@ bool Surface::TextRun::replaces_in_place(const TextCell& c) const {
     if (c.y != y || c.cell_width != width || c.cell_height != height) return false;
     int64_t offset = int64_t(c.x) - x;
     if (offset < first * width || offset >= last * width || offset % width) return false;
-    return clip->contains({c.x, c.y});
+    return clip->contains({c.x, c.y}) || text[offset / width] == c.ch;
 }
 
 std::vector<TextCell> Surface::text_cells(const Rect& area) const {
@@ -205,7 +205,7 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
     const bool solid = opaque;
     const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
 
-    const TextRun run{&clip, x, y, w, h, first, last};
+    const TextRun run{&clip, x, y, w, h, first, last, chars};
     const bool cells_in_view = record_text && y >= 0;
     for_each_piece(clip, line, bounds(), [&](const Rect& p) {
         forget_overlapping(p, cells_in_view ? &run : nullptr);

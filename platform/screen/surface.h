@@ -90,10 +90,12 @@ private:
         const Region* clip;
         int x, y, width, height;
         int64_t first, last;
+        const uint8_t* text;
         bool replaces_in_place(const TextCell& c) const;
     };
-    // Forgets the cells whose own rectangle meets drawn, except those that run will
-    // record again in the same place.
+    // Forgets the cells whose own rectangle meets drawn, except those that run draws
+    // again in the same place: recorded anew where the run records, kept as they are
+    // where the clip leaves the anchor out (a row cut by a scrolled strip stays whole).
     void forget_overlapping(const Rect& drawn, const TextRun* run = nullptr);
 
     int width_;
