@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr UINT CHUNK = 512;  // well inside what one vexlo_printf can format
+// Each piece is one write and one repaint: pieces as large as one vexlo_printf can
+// format (1023 characters) keep a long file quick to show.
+constexpr UINT CHUNK = 1000;
 
 // The command line is the file name, without surrounding blanks.
 void trim(char* text) {
