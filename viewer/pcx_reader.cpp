@@ -53,6 +53,7 @@ struct LineAssembly {
     uint32_t length;
     int32_t height;
     int32_t row;  // lines handed on; stays at the height once it gets there
+    bool slack;   // LINE_SLACK bytes beyond the line, for decode_stretches
 };
 
 static void finish_line(LineAssembly* a) {
@@ -90,8 +91,8 @@ static inline void decode_stretches(uint32_t& index, uint32_t count, uint8_t* li
 
 // The pcx_read_run loop, with the buffer and line positions held in locals that the
 // stores into the line cannot alias; the globals are written back at every refill.
-// Most of the data goes through decode_stretches; the steps below take the pairs at
-// the end of a block and those that end a line.
+// Most of the data goes through decode_stretches; the steps below take the pairs near
+// the end of the buffer and those that end a line.
 static void decode_run_length(LineAssembly* a, HFILE file) {
     uint8_t* const line = a->line;
     const uint32_t length = a->length;
@@ -99,7 +100,15 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
     uint32_t index = read_buffer_empty() ? 0 : read_index;
     uint32_t count = read_buffer_empty() ? 0 : uint32_t(read_count);
     for (;;) {
-        decode_stretches(index, count, line, pos, length);
+        if (a->slack) {
+            decode_stretches(index, count, line, pos, length);
+            if (pos >= length) {
+                finish_line(a);
+                pos -= length;
+                memmove(line, line + length, pos);
+                continue;
+            }
+        }
         if (index >= count) {
             if (!refill_read_buffer(file)) break;
             index = 0;
@@ -140,14 +149,17 @@ static void decode_raw(LineAssembly* a, HFILE file) {
 int16_t decode_pcx_rows(HFILE file) {
     const uint32_t length = pcx_line_length();
     if (length == 0 || length > 0xFFFF) return -3;
-    const HLOCAL handle = LocalAlloc(LMEM_MOVEABLE, UINT(length));
+    // Lines long enough for decode_stretches get its slack, as long as the block still
+    // fits the local heap's 16-bit sizes.
+    const bool slack = length >= 2 * LINE_SLACK && length + LINE_SLACK <= 0xFFFF;
+    const HLOCAL handle = LocalAlloc(LMEM_MOVEABLE, UINT(slack ? length + LINE_SLACK : length));
     if (!handle) return -3;
     uint8_t* scan_line = static_cast<uint8_t*>(LocalLock(handle));
     if (!scan_line) {
         LocalFree(handle);
         return -3;
     }
-    LineAssembly assembly = {scan_line, length, pcx_height(), 0};
+    LineAssembly assembly = {scan_line, length, pcx_height(), 0, slack};
     if (pcx_header.encoding == 1)
         decode_run_length(&assembly, file);
     else

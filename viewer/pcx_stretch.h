@@ -58,17 +58,23 @@ static inline uint32_t keep_bytes_portable(const uint8_t* in, uint64_t keep, uin
 static inline uint64_t bits_from(uint32_t from) { return from >= 64 ? 0 : ~0ull << from; }
 static inline uint64_t bits_below(uint32_t to) { return to >= 64 ? ~0ull : (1ull << to) - 1; }
 
+// Bytes a scan-line buffer holds beyond its line for decode_stretches.
+#define LINE_SLACK 72
+
 // Decodes buffer from index on, 64 bytes at a time while 65 are left of count, with the
 // pairs found from bit masks rather than byte by byte. Between the runs of two or more
 // (or none), the data is the bytes less their markers: plain bytes, and bytes of 192 or
-// more written as 193 and the byte, which in noise make up nearly everything. Returns,
-// with index at a pair, when the buffer runs short or the line is close to its end;
-// the caller takes those pairs one at a time.
+// more written as 193 and the byte, which in noise make up nearly everything.
+//
+// The line needs LINE_SLACK bytes beyond its length: the decode goes on while pos is
+// below the length and may pass it by up to 64 bytes, which belong to the next line.
+// Returns, with index at a pair, when the buffer runs short or pos has reached the
+// length; the caller hands the line on and moves what lies beyond it to its start.
 template <ByteClasses (*classify_64)(const uint8_t*),
           uint32_t (*keep_bytes)(const uint8_t*, uint64_t, uint8_t*)>
 static inline void decode_stretches_with(const uint8_t* buffer, uint32_t& index, uint32_t count,
                                          uint8_t* line, uint32_t& pos, uint32_t length) {
-    while (index + 65 <= count) {
+    while (index + 65 <= count && pos < length) {
         const uint8_t* in = buffer + index;
         const ByteClasses classes = classify_64(in);
         const uint64_t markers = pair_markers(classes.high);
@@ -77,21 +83,20 @@ static inline void decode_stretches_with(const uint8_t* buffer, uint32_t& index,
         uint32_t from = 0;  // a pair
         for (;;) {
             const uint32_t to = runs ? uint32_t(__builtin_ctzll(runs)) : 64;
-            if (pos + 72 >= length) {  // the bytes from..to could end the line
-                index += from;
-                return;
-            }
             pos += keep_bytes(in, once & bits_from(from) & bits_below(to), line + pos);
             if (!runs) break;
-            const uint32_t repeat = in[to] & RUN_COUNT_MASK;
-            if (pos + repeat >= length) {  // the run ends the line
+            if (pos >= length) {
                 index += to;
                 return;
             }
-            memset(line + pos, in[to + 1], repeat);
-            pos += repeat;
+            memset(line + pos, in[to + 1], in[to] & RUN_COUNT_MASK);
+            pos += in[to] & RUN_COUNT_MASK;
             from = to + 2;
             runs &= runs - 1;
+            if (pos >= length) {
+                index += from;
+                return;
+            }
         }
         // A run of one in the last byte has its data in the next (a longer run there
         // was taken above).

@@ -69,21 +69,34 @@ void decode_stretches_ssse3(const uint8_t* buffer, uint32_t& index, uint32_t cou
     decode_stretches_with<classify_64_sse2, keep_bytes_ssse3>(buffer, index, count, line, pos, length);
 }
 
-// Nibble lookups for planar_to_packed: for a nibble h of a plane byte, the two pixels
-// of its high pair of bits (bits 3 and 2: high and low nibble of the output byte) and
-// of its low pair (bits 1 and 0), as plane 0 contributes them; plane k's are these
-// shifted left by k.
-static inline __m128i pair_table(int high_bit) {
-    alignas(16) uint8_t t[16];
-    for (int h = 0; h < 16; ++h)
-        t[h] = uint8_t((((h >> high_bit) & 1) << 4) | ((h >> (high_bit - 1)) & 1));
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+// Nibble lookups for planar_to_packed: for a nibble h of a byte of plane k, the two
+// pixels of its high pair of bits (bits 3 and 2, for the high and the low nibble of an
+// output byte) and those of its low pair (bits 1 and 0), each with bit k of its index.
+struct PairTables {
+    uint8_t high_pair[4][16];
+    uint8_t low_pair[4][16];
+};
+
+static constexpr PairTables make_pair_tables() {
+    PairTables t{};
+    for (int k = 0; k < 4; ++k) {
+        for (int h = 0; h < 16; ++h) {
+            t.high_pair[k][h] = uint8_t(((((h >> 3) & 1) << 4) | ((h >> 2) & 1)) << k);
+            t.low_pair[k][h] = uint8_t(((((h >> 1) & 1) << 4) | (h & 1)) << k);
+        }
+    }
+    return t;
 }
+
+alignas(16) static constexpr PairTables pair_tables = make_pair_tables();
 
 uint32_t planar_to_packed_ssse3(const uint8_t* line, uint8_t* destination, uint32_t bytes_per_line,
                                 uint32_t columns) {
-    const __m128i high_pair = pair_table(3);
-    const __m128i low_pair = pair_table(1);
+    __m128i high_pair[4], low_pair[4];
+    for (int k = 0; k < 4; ++k) {
+        high_pair[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(pair_tables.high_pair[k]));
+        low_pair[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(pair_tables.low_pair[k]));
+    }
     const __m128i nibble = _mm_set1_epi8(0x0F);
     uint32_t i = 0;
     for (; i + 16 <= columns; i += 16) {
@@ -95,12 +108,10 @@ uint32_t planar_to_packed_ssse3(const uint8_t* line, uint8_t* destination, uint3
             const __m128i plane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k * bytes_per_line + i));
             const __m128i high = _mm_and_si128(_mm_srli_epi16(plane, 4), nibble);
             const __m128i low = _mm_and_si128(plane, nibble);
-            // Values stay within their bytes: at most 0x11 shifted by 3.
-            const __m128i shift = _mm_cvtsi32_si128(k);
-            out[0] = _mm_or_si128(out[0], _mm_sll_epi16(_mm_shuffle_epi8(high_pair, high), shift));
-            out[1] = _mm_or_si128(out[1], _mm_sll_epi16(_mm_shuffle_epi8(low_pair, high), shift));
-            out[2] = _mm_or_si128(out[2], _mm_sll_epi16(_mm_shuffle_epi8(high_pair, low), shift));
-            out[3] = _mm_or_si128(out[3], _mm_sll_epi16(_mm_shuffle_epi8(low_pair, low), shift));
+            out[0] = _mm_or_si128(out[0], _mm_shuffle_epi8(high_pair[k], high));
+            out[1] = _mm_or_si128(out[1], _mm_shuffle_epi8(low_pair[k], high));
+            out[2] = _mm_or_si128(out[2], _mm_shuffle_epi8(high_pair[k], low));
+            out[3] = _mm_or_si128(out[3], _mm_shuffle_epi8(low_pair[k], low));
         }
         // Column-major: the four bytes of column 0, then those of column 1...
         const __m128i b01_low = _mm_unpacklo_epi8(out[0], out[1]);
