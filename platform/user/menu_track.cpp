@@ -339,8 +339,9 @@ void MenuTracker::on_key_down(UINT vk) {
     case VK_DOWN:
         if (!popups_.empty()) {
             const size_t level = popups_.size() - 1;
+            const int step = vk == VK_UP ? -1 : 1;
             if (const Menu* m = popups_[level]->menu())
-                set_highlight(level, step_item(*m, popups_[level]->highlight, vk == VK_UP ? -1 : 1));
+                set_highlight(level, step_item(*m, popups_[level]->highlight, step));
         } else if (!dropped_) {
             select_place(current_, true, true);
         }
