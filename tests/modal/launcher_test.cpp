@@ -73,7 +73,9 @@ protected:
     std::string name() const {
         return ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
-    std::string step(size_t i) const { return temp_path(name() + "_" + std::to_string(i) + ".txt"); }
+    std::string step(size_t i) const {
+        return temp_path(name() + "_" + std::to_string(i) + ".txt");
+    }
     std::string capture(size_t i) const { return slurp(step(i)); }
 
     LauncherResult result;

@@ -112,8 +112,10 @@ TEST_P(MenuKeys, Sequence) {
     EXPECT_EQ(system_commands(), c.system_commands);
     EXPECT_EQ(s.beeps().size(), c.beeps);
     EXPECT_EQ(typed(), c.typed);
-    for (const std::string& text : c.shown) EXPECT_NE(capture.find(text), std::string::npos) << text << "\n" << capture;
-    for (const std::string& text : c.hidden) EXPECT_EQ(capture.find(text), std::string::npos) << text << "\n" << capture;
+    for (const std::string& text : c.shown)
+        EXPECT_NE(capture.find(text), std::string::npos) << text << "\n" << capture;
+    for (const std::string& text : c.hidden)
+        EXPECT_EQ(capture.find(text), std::string::npos) << text << "\n" << capture;
     if (c.shown.empty()) {
         EXPECT_TRUE(popups(s).empty()) << capture;
     }
@@ -182,7 +184,7 @@ TEST_F(Menus, PopupIsATopLevelWindowUnderItsItemAndItsAreaIsRepaintedWhenItClose
     EXPECT_EQ(r.left, item.left);
     EXPECT_EQ(r.top, item.bottom);  // on the line under the bar
     const std::string text = capture();
-    EXPECT_EQ(text.rfind("==  [#32768] (", 0), 0u) << "listed first, as the topmost window\n" << text;
+    EXPECT_EQ(text.rfind("==  [#32768] (", 0), 0u) << "listed first, as the topmost\n" << text;
     // The bar item is highlighted, and so is the popup's first item.
     const w16::Point first = centre(popup_item(0, 0));
     EXPECT_EQ(s.pixel(first.x - 20, first.y), w16::sys_pixel(COLOR_HIGHLIGHT));
@@ -327,6 +329,13 @@ TEST_F(Menus, SystemMenuGreysWhatDoesNotApply) {
     s.key("R");
     EXPECT_EQ(system_commands(), std::vector<UINT>{SC_RESTORE});
     EXPECT_FALSE(IsZoomed(window));
+}
+
+TEST_F(Menus, SessionEndClosesTheWindowWithItsMenuOpen) {
+    s.key("Alt+F");
+    EXPECT_TRUE(s.close_all());
+    EXPECT_FALSE(s.running(task));
+    EXPECT_TRUE(popups(s).empty());
 }
 
 TEST_F(Menus, DestroyingTheWindowMeanwhileEndsTheMenu) {
