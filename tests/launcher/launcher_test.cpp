@@ -167,3 +167,71 @@ TEST(Session, TimerReportFollowsAProgramThatEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// An 8 x 8 picture of one colour: colour 1 of a 16-colour file.
+std::string write_plain_pcx(const std::string& name, uint8_t r, uint8_t g, uint8_t b) {
+    std::string pcx(128, '\0');
+    pcx[0] = 10;  // maker
+    pcx[1] = 5;   // version: colours from the header
+    pcx[2] = 1;   // run-length encoded
+    pcx[3] = 1;   // bits per pixel
+    pcx[8] = 7;   // x_max
+    pcx[10] = 7;  // y_max
+    pcx[16 + 3] = char(r);
+    pcx[16 + 4] = char(g);
+    pcx[16 + 5] = char(b);
+    pcx[65] = 4;  // planes
+    pcx[66] = 1;  // bytes per line
+    for (int row = 0; row < 8; ++row) pcx += std::string("\xC1\xFF\x00\x00\x00", 5);
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << pcx;
+    return path;
+}
+
+uint32_t png_pixel(const std::vector<unsigned char>& rgb, int width, int x, int y) {
+    size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+}
+
+}  // namespace
+
+#include <png.h>
+
+namespace {
+
+bool read_rgb_png(const std::string& path, int& w, int& h, std::vector<unsigned char>& rgb) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(img));
+    w = int(img.width);
+    h = int(img.height);
+    return png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(Session, TwoViewersShowBothPictures) {
+    std::string a = write_plain_pcx("red.pcx", 255, 0, 0);
+    std::string b = write_plain_pcx("blue.pcx", 0, 0, 255);
+    std::string png = ::testing::TempDir() + "two_viewers.png";
+    LauncherResult r = run_w16("--backend headless --text --snapshot " + png + " VORMIC " + a + " + VORMIC " + b);
+    EXPECT_EQ(r.status, 0) << r.out;
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_rgb_png(png, w, h, rgb));
+    // The second window opens cascaded over the first; a strip of the first stays in view.
+    size_t second = r.out.find("== PCX - DIB Example - Resize the Window! [VORMIC] (");
+    ASSERT_NE(second, std::string::npos) << r.out;
+    int l1 = 0, t1 = 0, l2 = 0, t2 = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + second, "== PCX - DIB Example - Resize the Window! [VORMIC] (%*d,%*d,%*d,%*d) client (%d,%d", &l2, &t2), 2);
+    size_t first = r.out.find("client (", r.out.find("== PCX", second + 1));
+    ASSERT_NE(first, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + first, "client (%d,%d", &l1, &t1), 2);
+    ASSERT_LT(l1 + 4, l2);
+    EXPECT_EQ(png_pixel(rgb, w, l1 + 2, t2 + 100), 0xFF0000u);  // the first picture, in view
+    EXPECT_EQ(png_pixel(rgb, w, l2 + 100, t2 + 100), 0x0000FFu);  // the second, on top
+}
+
+}  // namespace
