@@ -8,6 +8,7 @@ if [ "${W16_SANITIZE:-0}" = 1 ]; then
   dir="$top/build-asan"
   flags+=(-DW16_SANITIZE=ON)
 fi
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-ninja -C "$dir"
+# Build output goes to standard error; the build directory is printed on standard output.
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >&2
+ninja -C "$dir" >&2
 echo "$dir"

@@ -4,6 +4,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup-debian.sh" build
-dir=$("$top/scripts/build.sh" | tail -n 1)
+dir=$("$top/scripts/build.sh")
 if [ $# -eq 0 ]; then set -- tamble2; fi
 exec "$dir/w16" --backend headless --text "$@"

@@ -3,6 +3,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup-debian.sh" test
-dir=$("$top/scripts/build.sh" | tail -n 1)
+dir=$("$top/scripts/build.sh")
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)" --timeout 300

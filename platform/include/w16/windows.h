@@ -243,6 +243,9 @@ typedef struct tagBITMAPINFO {
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
 #define WM_USER 0x0400
 
 // ---------------------------------------------------------------- window styles
@@ -388,6 +391,7 @@ typedef struct tagBITMAPINFO {
 #define VK_F11 0x7A
 #define VK_F12 0x7B
 #define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
 
 // ---------------------------------------------------------------- message boxes
 #define MB_OK 0x0000
