@@ -340,7 +340,6 @@ void Session::run_until_idle() {
         // busy, not idle: it goes on in this same turn.
         if (activity_ != before && ++busy_polls < kMaxBusyPolls) poller->released = false;
     }
-    wm_->sync_caret();
 }
 
 void Session::keep_screen_current() {
@@ -436,7 +435,6 @@ void Session::serve_incoming(Task& task) {
     while (!task.incoming.empty()) {
         SentCall* call = task.incoming.front();
         task.incoming.pop_front();
-        Task::State saved = task.state;
         task.state = Task::State::running;
         ++task.send_depth;
         struct Done {
@@ -448,7 +446,6 @@ void Session::serve_incoming(Task& task) {
             }
         } done{call, task};
         call->result = call->call();
-        (void)saved;
     }
 }
 

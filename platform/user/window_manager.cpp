@@ -481,7 +481,6 @@ void WindowManager::before_geometry_change(std::vector<std::pair<HWND, Region>>&
 
 void WindowManager::after_geometry_change(std::vector<std::pair<HWND, Region>>& saved,
                                           Window* changed) {
-    caret_hide_drawing();
     std::vector<Window*> all;
     all_windows(*desktop_, all);
     for (Window* w : all) {
@@ -691,9 +690,6 @@ bool WindowManager::with_caret(const std::function<bool()>& fn) {
     return ok;
 }
 
-void WindowManager::caret_hide_drawing() {}
-
-void WindowManager::sync_caret() {}
 
 Rect WindowManager::caret_screen_rect() {
     Window* w = window(caret_.owner);

@@ -112,8 +112,6 @@ public:
 
     // ------------------------------------------------------------ caret
     Caret& caret() { return caret_; }
-    void caret_hide_drawing();
-    void sync_caret();
 
     // ------------------------------------------------------------ timers
     UINT set_timer(HWND hwnd, UINT id, UINT period, FARPROC proc);
