@@ -1,7 +1,8 @@
 // Any file, shown as a paint shows it: header check, decode, conversion, bitmap info
 // and StretchDIBits (the platform's DIB code) over the fake Windows calls. Whatever
-// the file, nothing may be read or written outside a buffer, and nothing may be left
-// allocated, locked or open after the paint.
+// the file, nothing may be read or written outside a buffer, nothing may be left
+// allocated, locked or open after the paint, and the x86 loops must draw what the
+// portable ones draw.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,15 @@
 
 #include "fake_windows.h"
 #include "pcx.h"
+#include "pcx_simd.h"
 #include "vormic.h"
 
 static void check(bool ok) {
     if (!ok) std::abort();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// One paint of the file; its result, with what it drew left on fake::screen().
+static INT paint(const uint8_t* data, size_t size) {
     fake::reset();
     fake::add_file("f", std::vector<uint8_t>(data, data + size));
     main_window = fake::window_handle;
@@ -40,5 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The run-length reader leaves its buffer empty for the next file.
     check(read_count == 0 && read_index == 0);
     if (result == 0) check(fake::stretches().size() == 1);
+    return result;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool have_fast_paths = pcx_cpu_has_ssse3();
+    pcx_fast_paths = false;
+    const INT portable = paint(data, size);
+    if (!have_fast_paths) return 0;
+    const w16::Surface drawn = fake::screen();
+    // The x86 loops must draw exactly what the portable ones draw.
+    pcx_fast_paths = true;
+    check(paint(data, size) == portable);
+    const w16::Surface& fast = fake::screen();
+    check(fast.width() == drawn.width() && fast.height() == drawn.height());
+    check(std::memcmp(fast.pixels(), drawn.pixels(), sizeof(w16::Pixel) * size_t(drawn.width()) * drawn.height()) == 0);
     return 0;
 }
