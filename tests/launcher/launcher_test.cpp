@@ -115,7 +115,7 @@ TEST(Join, WithoutASessionStartsOne) {
 TEST(Join, ASecondStartJoinsTheRunningSession) {
     PrivateRuntimeDir dir;
     LauncherResult first;
-    std::thread session([&] { first = run_w16("--join --time 3000 --text tamble3"); });
+    std::thread session([&] { first = run_w16("--join --time 6000 --text tamble3"); });
     // The joining program ends with the session that runs it; its exit code comes back.
     std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/w16/sessionheadless.sock";
     struct stat st{};
