@@ -147,12 +147,12 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
                     " (options go before the first program)";
             return false;
         }
-        ProgramSpec spec{program, ""};
+        ProgramSpec entry{program, ""};
         for (; i < argc && std::strcmp(argv[i], "+") != 0; ++i) {
-            if (!spec.command_line.empty()) spec.command_line += ' ';
-            spec.command_line += argv[i];
+            if (!entry.command_line.empty()) entry.command_line += ' ';
+            entry.command_line += argv[i];
         }
-        o.programs.push_back(std::move(spec));
+        o.programs.push_back(std::move(entry));
         if (i < argc) {
             ++i;  // the '+'
             if (i == argc) {

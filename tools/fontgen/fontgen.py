@@ -197,8 +197,8 @@ FONTS = [
 ]
 
 
-def build(spec, xfonts, consolefonts):
-    name, stock_id, kind, filename, page, charset, first, last, default, weight = spec
+def build(entry, xfonts, consolefonts):
+    name, stock_id, kind, filename, page, charset, first, last, default, weight = entry
     if kind == 'pcf':
         path = os.path.join(xfonts, filename)
         ascent, descent, glyphs = load_pcf(path)
@@ -287,7 +287,7 @@ def main():
     ap.add_argument('--consolefonts', required=True, help='directory of the .psf.gz console fonts')
     ap.add_argument('-o', '--output', required=True)
     args = ap.parse_args()
-    fonts = [build(spec, args.xfonts, args.consolefonts) for spec in FONTS]
+    fonts = [build(entry, args.xfonts, args.consolefonts) for entry in FONTS]
     with open(args.output, 'w') as out:
         emit(fonts, out)
     for f in fonts:
