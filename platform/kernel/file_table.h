@@ -28,7 +28,8 @@ class FileTable {
 public:
     static constexpr HFILE first_handle = 5;
     static constexpr size_t max_open = 250;
-    static constexpr size_t buffer_size = 4096;
+    // Large enough that the 4000-byte reads of a decoder cost one host read in sixteen.
+    static constexpr size_t buffer_size = 65536;
 
     // DOS error codes left in OFSTRUCT::nErrCode.
     static constexpr UINT error_file_not_found = 2;
