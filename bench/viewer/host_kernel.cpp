@@ -1,7 +1,6 @@
-// The KERNEL calls the viewer's paint makes, straight over the host (files through
-// read(2), memory from malloc), and GDI calls that draw nothing: what is left of a
-// paint is its decoding and converting.
-#include <fcntl.h>
+// The KERNEL calls the viewer's paint makes, over the host (files through the
+// platform's own file table, memory from malloc), and GDI calls that draw nothing: what
+// is left of a paint is its decoding and converting.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,7 +8,11 @@
 
 #include <w16/windows.h>
 
+#include "kernel/file_table.h"
+
 namespace {
+
+w16::FileTable files;
 
 std::map<HANDLE, void*> blocks;
 HANDLE next_handle = 0x10;
@@ -38,28 +41,10 @@ HANDLE release(HANDLE h) {
 
 extern "C" {
 
-HFILE OpenFile(LPCSTR filename, OFSTRUCT*, UINT) {
-    const int fd = ::open(filename, O_RDONLY);
-    return fd < 0 ? HFILE_ERROR : HFILE(fd);
-}
-
-UINT _lread(HFILE file, void* buffer, UINT bytes) {
-    size_t done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::read(file, static_cast<char*>(buffer) + done, bytes - done);
-        if (n < 0) return UINT(HFILE_ERROR);
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    return UINT(done);
-}
-
-LONG _llseek(HFILE file, LONG offset, INT origin) {
-    const off_t at = ::lseek(file, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
-    return at < 0 ? HFILE_ERROR : LONG(at);
-}
-
-HFILE _lclose(HFILE file) { return ::close(file) == 0 ? 0 : HFILE_ERROR; }
+HFILE OpenFile(LPCSTR filename, OFSTRUCT* of, UINT style) { return files.open(filename, of, style, 0); }
+UINT _lread(HFILE file, void* buffer, UINT bytes) { return files.read(file, buffer, bytes); }
+LONG _llseek(HFILE file, LONG offset, INT origin) { return files.seek(file, offset, origin); }
+HFILE _lclose(HFILE file) { return files.close(file); }
 
 HGLOBAL GlobalAlloc(UINT, DWORD bytes) { return allocate(bytes); }
 void* GlobalLock(HGLOBAL mem) { return find(mem); }
