@@ -398,7 +398,8 @@ bool Session::pump_real_time(int max_wait_ms) {
     run_until_idle();
     wm_->present();
     last_present_ = now();
-    uint64_t next = next_event_time();
+    // With a display the caret blinks: the screen is presented again at each turn.
+    uint64_t next = std::min(next_event_time(), wm_->next_caret_blink());
     uint64_t t = now();
     int wait = max_wait_ms;
     if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));

@@ -77,9 +77,10 @@ public:
 
     const Region& damage() const { return damage_; }
     void clear_damage() { damage_.clear(); }
+    // Asks for r to be presented again though no pixel changed (the caret's blink).
+    void add_damage(const Rect& r);
 
 private:
-    void add_damage(const Rect& r);
     void add_cell(const TextCell& cell);
     void release_cell(size_t at);
     // Forgets the cells anchored inside r (r lies inside the surface).

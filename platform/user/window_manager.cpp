@@ -662,11 +662,23 @@ void WindowManager::scroll_window(Window& w, int dx, int dy, const Rect* scroll,
     }
 }
 
+uint64_t WindowManager::next_caret_blink() {
+    Window* w = window(caret_.owner);
+    if (!w || caret_.hide_count > 0 || !w->visible()) return UINT64_MAX;
+    uint64_t now = session_.now();
+    return now + 500 - (now - caret_.epoch) % 500;
+}
+
 void WindowManager::present() {
     Surface& s = session_.screen();
-    if (s.damage().empty()) return;
     // The caret is shown only while presenting: the framebuffer itself never holds it.
     Rect cr = caret_screen_rect();
+    if (cr != presented_caret_) {
+        s.add_damage(presented_caret_);
+        s.add_damage(cr);
+        presented_caret_ = cr;
+    }
+    if (s.damage().empty()) return;
     Region clip;
     if (!cr.empty()) {
         if (Window* w = window(caret_.owner)) clip = visible_region(*w, true);

@@ -94,6 +94,8 @@ public:
     void present();
     // Runs fn with the caret shown in the framebuffer (snapshots), as presenting does.
     bool with_caret(const std::function<bool()>& fn);
+    // When the caret next turns on or off (its blink), UINT64_MAX with no caret shown.
+    uint64_t next_caret_blink();
 
     // ------------------------------------------------------------ scroll bars and menus
     void set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw);
@@ -162,6 +164,7 @@ private:
     std::vector<std::shared_ptr<WindowClass>> classes_;
     std::array<Timer, 16> timers_{};
     Caret caret_;
+    Rect presented_caret_;  // the caret as the backend last showed it
     HWND focus_ = 0;
     HWND active_ = 0;
     HWND capture_ = 0;
