@@ -159,8 +159,8 @@ void X11Session::TearDown() {
 void X11Session::start(const std::vector<std::string>& program, const std::string& want_title, int scale,
                        const std::vector<std::string>& options) {
     scale_ = scale;
-    width_ = scale == 1 ? 640 : 1024 / scale;
-    height_ = scale == 1 ? 480 : 768 / scale;
+    width_ = screen_width_at(scale);
+    height_ = screen_height_at(scale);
     std::vector<std::string> args{"--backend", "x11", "--text", "--scale", std::to_string(scale),
                                   "--screen", std::to_string(width_) + "x" + std::to_string(height_)};
     args.insert(args.end(), options.begin(), options.end());
@@ -206,6 +206,25 @@ void X11Session::start(const std::vector<std::string>& program, const std::strin
                                            << launcher_->output();
     }
     ASSERT_FALSE(settled().empty()) << "the X window never held still";
+}
+
+std::vector<CapturedWindow> X11Session::headless(const std::vector<std::string>& program,
+                                                 const std::string& script, int scale, std::string* raw) {
+    static int serial = 0;
+    std::string path = ::testing::TempDir() + "x11e2e_" + std::to_string(getpid()) + "_" +
+                       std::to_string(serial++) + ".script";
+    std::ofstream(path) << script;
+    std::vector<std::string> args{"--backend", "headless", "--text", "--screen",
+                                  std::to_string(screen_width_at(scale)) + "x" +
+                                      std::to_string(screen_height_at(scale)),
+                                  "--script", path};
+    args.insert(args.end(), program.begin(), program.end());
+    LauncherProcess run(args);
+    if (!run.wait(15000)) run.kill_now();
+    unlink(path.c_str());
+    std::string out = run.output();
+    if (raw) *raw = out;
+    return parse_capture(out);
 }
 
 Image X11Session::image() {

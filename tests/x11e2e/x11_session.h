@@ -115,6 +115,13 @@ protected:
     std::string output() const { return launcher_ ? launcher_->output() : std::string(); }
     std::vector<CapturedWindow> capture() const { return parse_capture(output()); }
 
+    // The text capture of the program run headless on the screen start() gives at this
+    // scale, by this script: where windows, popups and boxes will be. Its output goes
+    // to *raw when given.
+    std::vector<CapturedWindow> headless(const std::vector<std::string>& program,
+                                         const std::string& script, int scale = 1,
+                                         std::string* raw = nullptr);
+
     // Session pixel to X root coordinates: the middle of the scaled pixel.
     int root_x(int x) const { return origin_x_ + x * scale_ + scale_ / 2; }
     int root_y(int y) const { return origin_y_ + y * scale_ + scale_ / 2; }
@@ -124,6 +131,10 @@ protected:
     int screen_height() const { return height_; }
     Window window() const { return window_; }
     testing::Probe& probe() { return *probe_; }
+
+    // The session's screen size at this scale.
+    static int screen_width_at(int scale) { return scale == 1 ? 640 : 1024 / scale; }
+    static int screen_height_at(int scale) { return scale == 1 ? 480 : 768 / scale; }
 
     // Runs xdotool with these arguments and expects it to succeed.
     void xdotool(const std::vector<std::string>& args);
