@@ -122,11 +122,15 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     if (!script.empty()) {
+        // With a display the user may close the screen's window meanwhile: the rest of
+        // the script is then not waited for.
+        bool open = true;
         for (const ScriptCommand& c : script) {
+            if (!open) break;
             if (real_time && c.kind == ScriptCommand::Kind::wait) {
                 uint64_t end = session.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
-                while (session.now() < end && session.pump_real_time(int(end - session.now()))) {
-                }
+                while (open && session.now() < end)
+                    open = session.pump_real_time(int(end - session.now()));
                 continue;
             }
             if (!driver.run(c, error)) {
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
                 ok = false;
                 break;
             }
-            if (real_time) session.pump_real_time(0);
+            if (real_time) open = session.pump_real_time(0);
         }
     } else if (real_time) {
         // A session others may join runs until its last task ends.

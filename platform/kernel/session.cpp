@@ -351,10 +351,7 @@ void Session::keep_screen_current() {
     last_present_ = t;
     wm_->present();
     InputEvent ev;
-    while (backend_->poll(ev)) {
-        if (ev.kind == InputEvent::Kind::quit) quit_requested_ = true;
-        else wm_->inject(ev);
-    }
+    while (backend_->poll(ev)) pending_input_.push_back(ev);
 }
 
 uint64_t Session::next_event_time() {
@@ -404,12 +401,21 @@ bool Session::pump_real_time(int max_wait_ms) {
     int wait = max_wait_ms;
     if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));
     backend_->wait(wait);
-    bool quit = quit_requested_;
-    quit_requested_ = false;
     InputEvent ev;
-    while (backend_->poll(ev)) {
-        if (ev.kind == InputEvent::Kind::quit) quit = true;
-        else wm_->inject(ev);
+    while (backend_->poll(ev)) pending_input_.push_back(ev);
+    // Input is routed one event at a time, each after what the one before it caused:
+    // a click right after a drag goes to the window now under the pointer.
+    bool quit = false;
+    while (!pending_input_.empty()) {
+        ev = pending_input_.front();
+        pending_input_.pop_front();
+        if (ev.kind == InputEvent::Kind::quit) {
+            quit = true;
+            continue;
+        }
+        wm_->inject(ev);
+        release_pollers();
+        run_until_idle();
     }
     release_pollers();
     run_until_idle();

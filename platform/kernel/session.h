@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,7 +153,7 @@ private:
     uint64_t real_start_ = 0;
     uint64_t activity_ = 0;
     uint64_t last_present_ = 0;
-    bool quit_requested_ = false;
+    std::deque<InputEvent> pending_input_;  // read from the backend, not yet routed
     size_t round_robin_ = 0;
     std::string system_module_path_;
 };

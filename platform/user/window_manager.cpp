@@ -1013,8 +1013,27 @@ Window* WindowManager::window_at(Point p) {
     return hit;
 }
 
+bool WindowManager::double_click(const Window& w, bool non_client) {
+    // A second press soon after the first, in the same place of the same window: a
+    // press on another window (say, one uncovered by a drag) is a click of its own.
+    uint64_t now = session_.now();
+    bool dbl = last_click_window_ && now - last_click_time_ < 500 && last_click_window_ == w.handle &&
+               last_click_non_client_ == non_client && std::abs(last_click_pos_.x - cursor_pos_.x) < 4 &&
+               std::abs(last_click_pos_.y - cursor_pos_.y) < 4;
+    last_click_time_ = now;
+    last_click_pos_ = cursor_pos_;
+    // After a double click the next press starts afresh.
+    last_click_window_ = dbl ? 0 : w.handle;
+    last_click_non_client_ = non_client;
+    return dbl;
+}
+
 void WindowManager::route_mouse(const InputEvent& ev) {
     cursor_pos_ = {ev.x, ev.y};
+    // A release away from the press (a drag) starts no double click.
+    if (ev.kind == InputEvent::Kind::mouse_button && !ev.down &&
+        (std::abs(last_click_pos_.x - ev.x) >= 4 || std::abs(last_click_pos_.y - ev.y) >= 4))
+        last_click_window_ = 0;
     Window* w = capture_ ? window(capture_) : window_at(cursor_pos_);
     if (!w) {
         // Over the desktop, whose cursor is the arrow.
@@ -1058,13 +1077,7 @@ void WindowManager::route_mouse(const InputEvent& ev) {
         UINT msg = WM_MOUSEMOVE;
         if (ev.kind == InputEvent::Kind::mouse_button) {
             bool dbl = false;
-            if (ev.down && ev.button == 1) {
-                uint64_t now = session_.now();
-                dbl = (w->cls->wc.style & CS_DBLCLKS) && now - last_click_time_ < 500 &&
-                      std::abs(last_click_pos_.x - ev.x) < 4 && std::abs(last_click_pos_.y - ev.y) < 4;
-                last_click_time_ = dbl ? 0 : now;
-                last_click_pos_ = cursor_pos_;
-            }
+            if (ev.down && ev.button == 1) dbl = double_click(*w, false) && (w->cls->wc.style & CS_DBLCLKS);
             if (ev.button == 1) msg = ev.down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
             else if (ev.button == 2) msg = ev.down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
             else return;
@@ -1074,14 +1087,7 @@ void WindowManager::route_mouse(const InputEvent& ev) {
         UINT msg = WM_NCMOUSEMOVE;
         if (ev.kind == InputEvent::Kind::mouse_button) {
             if (ev.button != 1) return;
-            bool dbl = false;
-            if (ev.down) {
-                uint64_t now = session_.now();
-                dbl = now - last_click_time_ < 500 && std::abs(last_click_pos_.x - ev.x) < 4 &&
-                      std::abs(last_click_pos_.y - ev.y) < 4;
-                last_click_time_ = dbl ? 0 : now;
-                last_click_pos_ = cursor_pos_;
-            }
+            bool dbl = ev.down && double_click(*w, true);
             msg = ev.down ? (dbl ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN) : WM_NCLBUTTONUP;
         }
         enqueue_input(*w, msg, WPARAM(ht), MAKELONG(ev.x, ev.y), 0);

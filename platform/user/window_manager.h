@@ -154,6 +154,7 @@ private:
     Window* window_at(Point p);
     void route_key(const InputEvent& ev);
     void route_mouse(const InputEvent& ev);
+    bool double_click(const Window& w, bool non_client);
     void enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch);
     Rect caret_screen_rect();
     NcState nc_state(const Window& w) const;
@@ -178,6 +179,8 @@ private:
     int mouse_buttons_ = 0;
     uint64_t last_click_time_ = 0;
     Point last_click_pos_;
+    HWND last_click_window_ = 0;
+    bool last_click_non_client_ = false;
 };
 
 }  // namespace w16

@@ -243,6 +243,15 @@ struct X11Backend::Impl {
                 push(e);
             }
             break;
+        case DestroyNotify:
+            // Another client destroyed the window: the user's screen is gone, as if
+            // it had been closed.
+            if (ev.xdestroywindow.window == window) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::quit;
+                push(e);
+            }
+            break;
         case FocusOut:
             // Moves of the focus inside our window, and the pointer's, change nothing.
             if (ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer)
@@ -310,7 +319,7 @@ struct X11Backend::Impl {
         attrs.border_pixel = 0;
         attrs.colormap = colormap ? colormap : DefaultColormap(d, screen);
         attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                           PointerMotionMask | ExposureMask | FocusChangeMask;
+                           PointerMotionMask | ExposureMask | FocusChangeMask | StructureNotifyMask;
         window = XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(w), unsigned(h), 0,
                                depth, InputOutput, visual,
                                CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs);
@@ -397,6 +406,9 @@ std::unique_ptr<X11Backend> X11Backend::open(const BackendOptions& options, std:
     impl->height = options.height;
     impl->scale = options.scale;
     impl->tuning = tuning;
+    // Requests that reach a window another client destroyed fail harmlessly; Xlib's own
+    // handler would end the process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (!impl->create_window(error)) return nullptr;
     return std::make_unique<X11Backend>(std::move(impl));
 }
