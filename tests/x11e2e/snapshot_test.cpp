@@ -5,7 +5,10 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace w16::x11e2e {
 namespace {
@@ -41,8 +44,9 @@ Png read_png(const std::string& path) {
 struct SnapshotCase {
     const char* name;
     const char* program;
-    const char* title;
+    const char* title;  // the X window's title once it shows
     int scale;
+    bool first_report_on_a_tick = false;  // tamble3 reports at its first timer tick
 };
 
 void PrintTo(const SnapshotCase& c, std::ostream* out) { *out << c.name; }
@@ -50,8 +54,8 @@ void PrintTo(const SnapshotCase& c, std::ostream* out) { *out << c.name; }
 const SnapshotCase kCases[] = {
     {"Tamble2", "tamble2", "Introduction to VEXLO", 1},
     {"Tamble2Scaled", "tamble2", "Introduction to VEXLO", 2},
-    {"Tamble3", "tamble3", nullptr, 1},
-    {"Tamble3Scaled", "tamble3", nullptr, 2},
+    {"Tamble3", "tamble3", "Introduction to VEXLO, with Timer", 1, true},
+    {"Tamble3Scaled", "tamble3", "Introduction to VEXLO, with Timer", 2, true},
     {"Ostrid", "ostrid", "Enumerate Windows", 1},
     {"OstridScaled", "ostrid", "Enumerate Windows", 2},
 };
@@ -62,9 +66,21 @@ TEST_P(SnapshotTest, PngAndXWindowShowTheSamePixels) {
     const SnapshotCase& c = GetParam();
     std::string png_path = ::testing::TempDir() + "x11e2e_" + c.name + "_" + std::to_string(getpid()) + ".png";
     unlink(png_path.c_str());
-    ASSERT_NO_FATAL_FAILURE(start({c.program}, c.title ? c.title : "", c.scale, {"--snapshot", png_path}));
-    Image shown = settled();
-    ASSERT_FALSE(shown.empty());
+    ASSERT_NO_FATAL_FAILURE(start({c.program}, c.title, c.scale, {"--snapshot", png_path}));
+    // The caret blinks: gather what the window shows over more than one blink, and the
+    // snapshot must be one of those pictures.
+    std::vector<Image> shown{settled()};
+    ASSERT_FALSE(shown[0].empty());
+    if (c.first_report_on_a_tick) {
+        shown[0] = changed_from(shown[0]);
+        ASSERT_FALSE(shown[0].empty()) << "no report came";
+    }
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+         std::chrono::steady_clock::now() < until && shown.size() < 4;) {
+        Image now = image();
+        if (!now.empty() && std::find(shown.begin(), shown.end(), now) == shown.end()) shown.push_back(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
     close_x_window();
     ASSERT_EQ(finish(), 0) << output();
 
@@ -73,25 +89,34 @@ TEST_P(SnapshotTest, PngAndXWindowShowTheSamePixels) {
     ASSERT_TRUE(png.error.empty()) << png.error;
     ASSERT_EQ(png.width, screen_width());
     ASSERT_EQ(png.height, screen_height());
-    ASSERT_EQ(shown.width, png.width * c.scale);
-    ASSERT_EQ(shown.height, png.height * c.scale);
+    ASSERT_EQ(shown[0].width, png.width * c.scale);
+    ASSERT_EQ(shown[0].height, png.height * c.scale);
 
     // Something is on the screen: not one colour all over.
     bool varied = false;
     for (Pixel p : png.pixels) varied = varied || p != png.pixels[0];
     EXPECT_TRUE(varied) << "the snapshot is blank";
 
-    int differing = 0;
-    std::ostringstream first;
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-            Pixel want = png.pixels[size_t(y / c.scale) * size_t(png.width) + size_t(x / c.scale)];
-            Pixel got = shown.at(x, y);
-            // The fixture's server is 24 bits deep: every colour arrives as it is.
-            if (got != want && ++differing <= 5)
-                first << "  X (" << x << "," << y << ") " << std::hex << got << " PNG " << want << std::dec << "\n";
+    int fewest = -1;
+    std::string report;
+    for (const Image& x : shown) {
+        int differing = 0;
+        std::ostringstream first;
+        for (int y = 0; y < x.height; ++y)
+            for (int col = 0; col < x.width; ++col) {
+                Pixel want = png.pixels[size_t(y / c.scale) * size_t(png.width) + size_t(col / c.scale)];
+                Pixel got = x.at(col, y);
+                // The fixture's server is 24 bits deep: every colour arrives as it is.
+                if (got != want && ++differing <= 5)
+                    first << "  X (" << col << "," << y << ") " << std::hex << got << " PNG " << want << std::dec << "\n";
+            }
+        if (fewest < 0 || differing < fewest) {
+            fewest = differing;
+            report = first.str();
         }
-    EXPECT_EQ(differing, 0) << "X pixels unlike the PNG's, the first ones:\n" << first.str();
+    }
+    EXPECT_EQ(fewest, 0) << "X pixels unlike the PNG's in the closest of " << shown.size()
+                         << " pictures, the first ones:\n" << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SnapshotTest, ::testing::ValuesIn(kCases),

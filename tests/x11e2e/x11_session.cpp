@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -248,11 +249,27 @@ Image X11Session::settled(int timeout_ms) {
     return {};
 }
 
+Box difference_bounds(const Image& a, const Image& b) {
+    Box d{a.width, a.height, 0, 0};
+    if (a.width != b.width || a.height != b.height || a.empty() || b.empty()) return {0, 0, a.width, a.height};
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                d.left = std::min(d.left, x);
+                d.top = std::min(d.top, y);
+                d.right = std::max(d.right, x + 1);
+                d.bottom = std::max(d.bottom, y + 1);
+            }
+    return d.right > d.left ? d : Box{};
+}
+
 Image X11Session::changed_from(const Image& before, int timeout_ms) {
+    constexpr int kCaretWidth = 2;  // the console's CreateCaret
     auto deadline = deadline_after(timeout_ms);
     while (Clock::now() < deadline) {
         Image now = image();
-        if (!now.empty() && !(now == before)) {
+        Box changed = now.empty() ? Box{} : difference_bounds(before, now);
+        if (changed.width() > kCaretWidth * scale_) {
             int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
             return settled(std::max(left, 500));
         }

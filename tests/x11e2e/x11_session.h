@@ -79,6 +79,10 @@ struct Image {
     bool operator==(const Image&) const = default;
 };
 
+// The bounding box of the pixels in which two images of one size differ; empty when
+// they agree.
+Box difference_bounds(const Image& a, const Image& b);
+
 class X11Session : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -96,7 +100,8 @@ protected:
     // The image once two reads a little apart agree; empty after timeout_ms.
     Image settled(int timeout_ms = 5000);
     // Waits until the window shows something else than before and holds still; the
-    // new image, or an empty one when nothing changed within timeout_ms.
+    // new image, or an empty one when nothing changed within timeout_ms. The caret's
+    // blink (a strip at most the console's caret width across) is no change.
     Image changed_from(const Image& before, int timeout_ms = 5000);
 
     // Input, at session coordinates; each one xdotool invocation.
