@@ -31,9 +31,9 @@ int top_number(const CapturedWindow& w) {
     return std::atoi(w.rows[0].substr(0, 3).c_str());
 }
 
-using ConsoleTest = X11Session;
+using X11VechoTest = X11Session;
 
-TEST_F(ConsoleTest, TypedLineIsEditedEchoedAndCtrlZEndsInput) {
+TEST_F(X11VechoTest, TypedLineIsEditedEchoedAndCtrlZEndsInput) {
     ASSERT_NO_FATAL_FAILURE(start({"vecho"}, "vecho"));
     Image shown = image();
     ASSERT_NO_FATAL_FAILURE(type("hello"));
@@ -103,9 +103,9 @@ const ViewCase kViewCases[] = {
     {"ThumbDraggedPastTheEnd", {kHome, {Act::drag_thumb_past_end}}, [](int) { return kLastLine; }},
 };
 
-class ViewTest : public X11Session, public ::testing::WithParamInterface<ViewCase> {};
+class X11ViewTest : public X11Session, public ::testing::WithParamInterface<ViewCase> {};
 
-TEST_P(ViewTest, MovesTheViewOfALongFile) {
+TEST_P(X11ViewTest, MovesTheViewOfALongFile) {
     const ViewCase& c = GetParam();
     std::string file = numbered_file(std::string("view_") + c.name + ".txt");
 
@@ -165,7 +165,7 @@ TEST_P(ViewTest, MovesTheViewOfALongFile) {
     EXPECT_LE(top, expected + c.tolerance) << "page " << page << "\n" << describe(w);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vcat, ViewTest, ::testing::ValuesIn(kViewCases),
+INSTANTIATE_TEST_SUITE_P(Vcat, X11ViewTest, ::testing::ValuesIn(kViewCases),
                          [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
 
 }  // namespace

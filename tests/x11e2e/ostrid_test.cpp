@@ -38,7 +38,7 @@ std::string click_line(int x, int y) {
     return "click " + std::to_string(x) + " " + std::to_string(y) + "\nwait 100\n";
 }
 
-class OstridTest : public X11Session, public ::testing::WithParamInterface<int> {
+class X11OstridTest : public X11Session, public ::testing::WithParamInterface<int> {
 protected:
     // Where ostrid's popup and About box will be, from the same steps run headless.
     void learn_geometry() {
@@ -77,7 +77,7 @@ protected:
     CapturedWindow main_, popup_, box_;
 };
 
-TEST_P(OstridTest, RefreshByMouseListsEachWindowOnce) {
+TEST_P(X11OstridTest, RefreshByMouseListsEachWindowOnce) {
     ASSERT_NO_FATAL_FAILURE(learn_geometry());
     // tamble2 starts after ostrid's first listing, on top of it, at the same place: only
     // a refresh lists it. Its caption is dragged down to uncover ostrid's menu.
@@ -114,7 +114,7 @@ TEST_P(OstridTest, RefreshByMouseListsEachWindowOnce) {
     EXPECT_EQ(count_rows(*w, "[#32769]"), 1) << "the desktop once\n" << describe(w);
 }
 
-TEST_P(OstridTest, AboutBoxShowsFromTheMenu) {
+TEST_P(X11OstridTest, AboutBoxShowsFromTheMenu) {
     ASSERT_NO_FATAL_FAILURE(learn_geometry());
     ASSERT_NO_FATAL_FAILURE(start({"ostrid"}, kCaption, GetParam()));
     ASSERT_NO_FATAL_FAILURE(open_menu());
@@ -134,7 +134,7 @@ TEST_P(OstridTest, AboutBoxShowsFromTheMenu) {
     EXPECT_NE(find_captured(windows, kCaption, "vexlo_class"), nullptr) << output();
 }
 
-TEST_P(OstridTest, AboutBoxOkButtonByMouseClosesIt) {
+TEST_P(X11OstridTest, AboutBoxOkButtonByMouseClosesIt) {
     ASSERT_NO_FATAL_FAILURE(learn_geometry());
     ASSERT_NO_FATAL_FAILURE(start({"ostrid"}, kCaption, GetParam()));
     ASSERT_NO_FATAL_FAILURE(open_menu());
@@ -167,7 +167,7 @@ TEST_P(OstridTest, AboutBoxOkButtonByMouseClosesIt) {
     EXPECT_EQ(output().find("Version 1.0"), std::string::npos) << output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, OstridTest, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Scale, X11OstridTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "x" + std::to_string(info.param);
                          });

@@ -60,9 +60,9 @@ const SnapshotCase kCases[] = {
     {"OstridScaled", "ostrid", "Enumerate Windows", 2},
 };
 
-class SnapshotTest : public X11Session, public ::testing::WithParamInterface<SnapshotCase> {};
+class X11SnapshotTest : public X11Session, public ::testing::WithParamInterface<SnapshotCase> {};
 
-TEST_P(SnapshotTest, PngAndXWindowShowTheSamePixels) {
+TEST_P(X11SnapshotTest, PngAndXWindowShowTheSamePixels) {
     const SnapshotCase& c = GetParam();
     std::string png_path = ::testing::TempDir() + "x11e2e_" + c.name + "_" + std::to_string(getpid()) + ".png";
     unlink(png_path.c_str());
@@ -119,7 +119,7 @@ TEST_P(SnapshotTest, PngAndXWindowShowTheSamePixels) {
                          << " pictures, the first ones:\n" << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SnapshotTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Programs, X11SnapshotTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SnapshotCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -20,9 +20,9 @@ std::string text_file(const std::string& name, const std::string& text) {
     return path;
 }
 
-class MoveTest : public X11Session, public ::testing::WithParamInterface<int> {};
+class X11MoveTest : public X11Session, public ::testing::WithParamInterface<int> {};
 
-TEST_P(MoveTest, CaptionDragMovesTheWindowByThePointersPath) {
+TEST_P(X11MoveTest, CaptionDragMovesTheWindowByThePointersPath) {
     std::string raw;
     std::vector<CapturedWindow> at_rest = headless({"vecho"}, "wait 300\n", GetParam(), &raw);
     const CapturedWindow* before = find_captured(at_rest, "vecho");
@@ -48,19 +48,19 @@ TEST_P(MoveTest, CaptionDragMovesTheWindowByThePointersPath) {
     EXPECT_EQ(w->rows[1], "moved") << describe(w);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, MoveTest, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Scale, X11MoveTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "x" + std::to_string(info.param);
                          });
 
 // Two programs at the same place: tamble2, on top, is dragged down by its caption, and
 // then the caption of ostrid, now uncovered, is clicked.
-class UncoverTest : public MoveTest {
+class X11UncoverTest : public X11MoveTest {
 protected:
     static constexpr int kDrop = 200;
 
     void SetUp() override {
-        MoveTest::SetUp();
+        X11MoveTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         std::string raw;
         std::vector<CapturedWindow> at_rest = headless({"ostrid"}, "wait 300\n", GetParam(), &raw);
@@ -94,7 +94,7 @@ protected:
     CapturedWindow ostrid_;
 };
 
-TEST_P(UncoverTest, PressWhereTheDragBeganIsNoDoubleClickOnTheWindowBelow) {
+TEST_P(X11UncoverTest, PressWhereTheDragBeganIsNoDoubleClickOnTheWindowBelow) {
     // The two presses went to two windows: no double click, which would maximize ostrid.
     const int x = ostrid_.window.center_x(), y = caption_y(ostrid_);
     Image shown = image();
@@ -105,7 +105,7 @@ TEST_P(UncoverTest, PressWhereTheDragBeganIsNoDoubleClickOnTheWindowBelow) {
     check_outcome();
 }
 
-TEST_P(UncoverTest, ClickRightAfterTheDragGoesToTheWindowNowThere) {
+TEST_P(X11UncoverTest, ClickRightAfterTheDragGoesToTheWindowNowThere) {
     // The drop and the click reach the session together: the click goes to the window
     // under it once the drop has moved tamble2 away. Pressed away from where the drag
     // began, so that it cannot make a double click.
@@ -119,7 +119,7 @@ TEST_P(UncoverTest, ClickRightAfterTheDragGoesToTheWindowNowThere) {
     check_outcome();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, UncoverTest, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Scale, X11UncoverTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "x" + std::to_string(info.param);
                          });
@@ -140,7 +140,7 @@ const CloseCase kCloseCases[] = {
     {"TwoPrograms", {"ostrid", "+", "tamble2"}, "Introduction to VEXLO"},
 };
 
-class CloseTest : public X11Session, public ::testing::WithParamInterface<CloseCase> {
+class X11CloseTest : public X11Session, public ::testing::WithParamInterface<CloseCase> {
 protected:
     // Starts the case's program with these launcher options; the caption its window has.
     std::string start_case(const std::vector<std::string>& options = {}) {
@@ -154,7 +154,7 @@ protected:
     }
 };
 
-TEST_P(CloseTest, AltF4ClosesTheActiveWindowAndItsProgramEndsWithZero) {
+TEST_P(X11CloseTest, AltF4ClosesTheActiveWindowAndItsProgramEndsWithZero) {
     ASSERT_NO_FATAL_FAILURE(start_case());
     if (GetParam().program.size() > 2) {
         // tamble2 goes first, then ostrid, which is then the session's last window.
@@ -166,7 +166,7 @@ TEST_P(CloseTest, AltF4ClosesTheActiveWindowAndItsProgramEndsWithZero) {
     EXPECT_TRUE(capture().empty()) << "no window is left\n" << output();
 }
 
-TEST_P(CloseTest, ClosingTheXWindowEndsTheSessionWithZero) {
+TEST_P(X11CloseTest, ClosingTheXWindowEndsTheSessionWithZero) {
     std::string caption;
     ASSERT_NO_FATAL_FAILURE(caption = start_case());
     close_x_window();
@@ -175,7 +175,7 @@ TEST_P(CloseTest, ClosingTheXWindowEndsTheSessionWithZero) {
                                                           << output();
 }
 
-TEST_P(CloseTest, TimeRunsOutAndTheSessionEndsWithZero) {
+TEST_P(X11CloseTest, TimeRunsOutAndTheSessionEndsWithZero) {
     const int ms = 1500;
     auto began = std::chrono::steady_clock::now();
     std::string caption;
@@ -186,12 +186,12 @@ TEST_P(CloseTest, TimeRunsOutAndTheSessionEndsWithZero) {
     EXPECT_NE(find_captured(capture(), caption), nullptr) << output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CloseTest, ::testing::ValuesIn(kCloseCases),
+INSTANTIATE_TEST_SUITE_P(Programs, X11CloseTest, ::testing::ValuesIn(kCloseCases),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
-using SessionEndTest = X11Session;
+using X11SessionEndTest = X11Session;
 
-TEST_F(SessionEndTest, XWindowDestroyedByAnotherClientEndsTheSession) {
+TEST_F(X11SessionEndTest, XWindowDestroyedByAnotherClientEndsTheSession) {
     // xdotool windowclose destroys the window instead of asking; the session then has
     // no screen and nothing that could ever close it.
     ASSERT_NO_FATAL_FAILURE(start({"vecho"}, "vecho"));
@@ -199,7 +199,7 @@ TEST_F(SessionEndTest, XWindowDestroyedByAnotherClientEndsTheSession) {
     EXPECT_EQ(finish(5000), 0) << output();
 }
 
-TEST_F(SessionEndTest, ClosingTheXWindowDuringAScriptEndsTheSession) {
+TEST_F(X11SessionEndTest, ClosingTheXWindowDuringAScriptEndsTheSession) {
     std::string script = text_file("long_script.txt", "wait 8000\nwait 8000\n");
     ASSERT_NO_FATAL_FAILURE(start({"vecho"}, "vecho", 1, {"--script", script}));
     close_x_window();
