@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "gdi/font.h"
 
@@ -31,6 +32,13 @@ inline RowMasks row_masks(uint8_t bits) {
 inline void store8(Pixel* d, Lanes left, Lanes right) {
     std::memcpy(d, &left, sizeof left);
     std::memcpy(d + 4, &right, sizeof right);
+}
+
+// Pixels are 32 bits wide, as wchar_t is here: the C library's wide fill is the
+// fastest store loop at hand.
+static_assert(sizeof(wchar_t) == sizeof(Pixel));
+inline void fill_row(Pixel* row, int count, Pixel color) {
+    std::wmemset(reinterpret_cast<wchar_t*>(row), wchar_t(color), size_t(count));
 }
 
 // The pieces of r that clip covers, clipped to bounds too.
@@ -95,11 +103,28 @@ void Surface::release_cell(size_t at) {
 }
 
 void Surface::forget_anchors(const Rect& r) {
+    const size_t live = cells_.size() - free_cells_.size();
+    if (live == 0) return;
+    // A large area (a window erased whole) holds more pixels than there are cells on
+    // the screen: then the cells are looked at, not the pixels.
+    if (size_t(r.width()) * size_t(r.height()) > 8 * cells_.size()) {
+        for (size_t i = 0; i < cells_.size(); ++i) {
+            const TextCell& c = cells_[i];
+            size_t at = size_t(c.y) * width_ + c.x;
+            if (c.x < r.left || c.x >= r.right || c.y < r.top || c.y >= r.bottom) continue;
+            if (cell_map_[at] == i + 1) release_cell(at);
+        }
+        return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
         if (!row_cells_[y]) continue;
-        size_t row = size_t(y) * width_;
-        for (int x = r.left; x < r.right && row_cells_[y]; ++x)
-            if (cell_map_[row + x]) release_cell(row + x);
+        const size_t row = size_t(y) * width_;
+        const uint32_t* map = &cell_map_[row];
+        for (int x = r.left; x < r.right; ++x)
+            if (map[x]) {
+                release_cell(row + x);
+                if (!row_cells_[y]) break;
+            }
     }
 }
 
@@ -146,8 +171,7 @@ std::vector<TextCell> Surface::text_cells(const Rect& area) const {
 
 void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
-        for (int y = p.top; y < p.bottom; ++y)
-            std::fill_n(&pixels_[size_t(y) * width_ + p.left], p.width(), color);
+        for (int y = p.top; y < p.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + p.left], p.width(), color);
         forget_anchors(p);
         add_damage(p);
     });
