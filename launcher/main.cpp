@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
             if (!open) break;
             if (real_time && c.kind == ScriptCommand::Kind::wait) {
                 uint64_t end = session.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
-                while (open && session.now() < end)
-                    open = session.pump_real_time(int(end - session.now()));
+                while (open && session.now() < end) {
+                    open = session.pump_real_time(int(std::min<uint64_t>(end - session.now(), 50)));
+                    join_server.poll(session);
+                }
                 continue;
             }
             if (!driver.run(c, error)) {
@@ -138,7 +140,10 @@ int main(int argc, char** argv) {
                 ok = false;
                 break;
             }
-            if (real_time) open = session.pump_real_time(0);
+            if (real_time) {
+                open = session.pump_real_time(0);
+                join_server.poll(session);
+            }
         }
     } else if (real_time) {
         // A session others may join runs until its last task ends.

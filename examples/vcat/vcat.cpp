@@ -32,11 +32,18 @@ void print_bytes(const char* bytes, UINT count) {
 }  // namespace
 
 INT WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line, INT show_state) {
-    char name[128] = {};
-    strncpy(name, command_line != NULL ? command_line : "", sizeof name - 1);
+    // A path is refused rather than cut: a cut path could name another file.
+    char name[262] = {};
+    const char* line = command_line != NULL ? command_line : "";
+    bool too_long = strlen(line) >= sizeof name;
+    if (!too_long) strcpy(name, line);
     trim(name);
     vexlo_set_title(name[0] != 0 ? name : "vcat");
     if (!vexlo_init(instance, previous_instance, show_state, 0)) return 1;
+    if (too_long) {
+        vexlo_puts("vcat: the file name is too long");
+        return 1;
+    }
     if (name[0] == 0) {
         vexlo_puts("usage: vcat FILE");
         return 1;

@@ -61,7 +61,9 @@ void store_path(OFSTRUCT& of, const std::string& path) {
     of.szPathName[n] = '\0';
 }
 
-ssize_t retry_pread(int fd, void* buffer, size_t n, off_t at) {
+// Kept out of line: inlined into read, the sanitizer build's g++ warns of an overflow
+// that cannot happen (n never exceeds what the caller's buffer holds).
+[[gnu::noinline]] ssize_t retry_pread(int fd, void* buffer, size_t n, off_t at) {
     ssize_t r;
     do r = ::pread(fd, buffer, n, at);
     while (r < 0 && errno == EINTR);

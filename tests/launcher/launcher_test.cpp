@@ -235,3 +235,28 @@ TEST(Session, TwoViewersShowBothPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Join, ASessionRunningAScriptIsJoinedToo) {
+    PrivateRuntimeDir dir;
+    std::string shot = ::testing::TempDir() + "join_script.txt";
+    std::remove(shot.c_str());
+    std::string script = write_temp("join_script.s", "wait 3000\nsnaptext " + shot + "\n");
+    LauncherResult first;
+    std::thread session([&] { first = run_w16("--join --script " + script + " tamble3"); });
+    std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/w16/sessionheadless.sock";
+    struct stat st{};
+    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    LauncherResult joined = run_w16("--join tamble2");
+    session.join();
+    EXPECT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(joined.status, 0) << joined.out;
+    std::ifstream in(shot);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("== Introduction to VEXLO [vexlo_class]"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 tasks running"), std::string::npos) << text;
+}
+
+}  // namespace
