@@ -11,7 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <ostream>
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -37,21 +37,39 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
     return out << "(" << b.left << "," << b.top << "," << b.right << "," << b.bottom << ")";
 }
 
+namespace {
+
+// "== CAPTION [CLASS] (L,T,R,B) client (L,T,R,B)", read from its end, since a caption
+// may hold anything.
+bool parse_header(const std::string& line, CapturedWindow& w) {
+    if (line.rfind("== ", 0) != 0) return false;
+    size_t client = line.rfind(" client (");
+    if (client == std::string::npos) return false;
+    size_t rect = line.rfind("] (", client);
+    size_t cls = rect == std::string::npos ? rect : line.rfind(" [", rect);
+    if (cls == std::string::npos || cls < 2) return false;
+    Box& a = w.window;
+    Box& b = w.client;
+    char end = 0;
+    if (std::sscanf(line.c_str() + rect + 2, "(%d,%d,%d,%d) client (%d,%d,%d,%d%c", &a.left, &a.top,
+                    &a.right, &a.bottom, &b.left, &b.top, &b.right, &b.bottom, &end) != 9 ||
+        end != ')')
+        return false;
+    w.caption = line.substr(3, cls - 3);
+    w.class_name = line.substr(cls + 2, rect - cls - 2);
+    return true;
+}
+
+}  // namespace
+
 std::vector<CapturedWindow> parse_capture(const std::string& text) {
-    static const std::regex header(
-        R"(^== (.*) \[([^\]]*)\] \((-?\d+),(-?\d+),(-?\d+),(-?\d+)\) client \((-?\d+),(-?\d+),(-?\d+),(-?\d+)\)$)");
     std::vector<CapturedWindow> windows;
     std::istringstream in(text);
     std::string line;
     bool inside = false;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, header)) {
-            CapturedWindow w;
-            w.caption = m[1];
-            w.class_name = m[2];
-            w.window = {std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
-            w.client = {std::stoi(m[7]), std::stoi(m[8]), std::stoi(m[9]), std::stoi(m[10])};
+        CapturedWindow w;
+        if (parse_header(line, w)) {
             windows.push_back(std::move(w));
             inside = true;
         } else if (line.rfind("w16: ", 0) == 0) {
