@@ -2,6 +2,8 @@
 // run-length decode, planes to packed pixels, bitmap info, free), against Pillow
 // loading the same file and pcxtoppm converting it, measured side by side; prints the
 // ratios. Usage: bench_viewer_decode FILE.pcx [REPEATS]
+#include "pillow_timer.h"
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -30,23 +32,6 @@ double best(const std::vector<double>& v) {
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Pillow's Image.open(path).load(), timed inside the Python process.
-double pillow_seconds(const std::string& path, int repeats) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, time\n"
-        "from PIL import Image\n"
-        "best = []\n"
-        "for _ in range(" + std::to_string(repeats) + "):\n"
-        "    t = time.perf_counter(); im = Image.open(sys.argv[1]); im.load(); "
-        "best.append(time.perf_counter() - t)\n"
-        "print(min(best))\" '" + path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    double s = -1;
-    if (std::fscanf(p, "%lf", &s) != 1) s = -1;
-    return pclose(p) == 0 ? s : -1;
 }
 
 // pcxtoppm converting the file, the whole process timed.

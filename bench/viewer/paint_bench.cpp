@@ -4,6 +4,8 @@
 // 1920 x 1080 with nearest neighbour; and the peak memory of a session that paints a
 // 4096 x 4096 file against one that paints a tiny file.
 // Usage: bench_viewer_paint FILE_640x480.pcx FILE_4096x4096.pcx TINY.pcx [PAINTS]
+#include "pillow_timer.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,22 +61,6 @@ std::string resizes(int paints) {
     return s;
 }
 
-double pillow_seconds(const std::string& path, int repeats) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, time\n"
-        "from PIL import Image\n"
-        "best = []\n"
-        "for _ in range(" + std::to_string(repeats) + "):\n"
-        "    t = time.perf_counter(); im = Image.open(sys.argv[1]); im.load(); "
-        "im.resize((1920, 1080), Image.NEAREST); best.append(time.perf_counter() - t)\n"
-        "print(min(best))\" '" + path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    double s = -1;
-    if (std::fscanf(p, "%lf", &s) != 1) s = -1;
-    return pclose(p) == 0 ? s : -1;
-}
-
 double best(const std::vector<double>& v) {
     double b = -1;
     for (double x : v)
@@ -98,7 +84,7 @@ int main(int argc, char** argv) {
         const Run few = run_session("1940x1120", resizes(0), picture);
         const Run many = run_session("1940x1120", resizes(paints), picture);
         if (few.seconds > 0 && many.seconds > few.seconds) per_paint.push_back((many.seconds - few.seconds) / paints);
-        pillow.push_back(pillow_seconds(picture, 10));
+        pillow.push_back(pillow_seconds(picture, 10, "im.resize((1920, 1080), Image.NEAREST)"));
     }
     const double ours = best(per_paint), theirs = best(pillow);
     std::printf("one paint of %s over a 1920 x 1080 client area\n", picture.c_str());
