@@ -153,14 +153,8 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCHAR:
         if (lp & (LPARAM(1) << 29)) SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(uint8_t(wp)));
         return 0;
-    case WM_NCHITTEST: {
-        NcLayout l = wm().layout(*w);
-        NcState s;
-        s.window = w->rect;
-        s.style = w->style;
-        s.menu = w->menu;
-        return nc_hit_test(s, l, {int16_t(LOWORD(lp)), int16_t(HIWORD(lp))});
-    }
+    case WM_NCHITTEST:
+        return wm().hit_test(*w, {int16_t(LOWORD(lp)), int16_t(HIWORD(lp))});
     case WM_NCLBUTTONDOWN:
         return nc_button_down(*w, int16_t(wp), lp);
     case WM_NCLBUTTONDBLCLK:

@@ -160,6 +160,11 @@ NcState WindowManager::nc_state(const Window& w) const {
 
 NcLayout WindowManager::layout(const Window& w) const { return nc_layout(nc_state(w)); }
 
+int WindowManager::hit_test(const Window& w, Point p) const {
+    NcState s = nc_state(w);
+    return nc_hit_test(s, nc_layout(s), p);
+}
+
 void WindowManager::compute_client(Window& w) {
     if (&w == desktop_.get()) return;
     if (w.style & WS_MINIMIZE) {

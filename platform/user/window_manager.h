@@ -136,8 +136,9 @@ public:
     // ------------------------------------------------------------ text capture
     std::string text_capture();
 
-    // Layout of a window's non-client parts.
+    // Layout of a window's non-client parts, and the part under a screen point.
     NcLayout layout(const Window& w) const;
+    int hit_test(const Window& w, Point screen_point) const;
 
 private:
     friend class WindowManagerTest;
