@@ -57,8 +57,8 @@ void for_each_piece(const Region& clip, const Rect& r, const Rect& bounds, F&& f
 Surface::Surface(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(size_t(width_) * height_, 0),
-      cell_map_(size_t(width_) * height_, 0),
+      pixels_(size_t(width_) * height_),
+      cell_map_(size_t(width_) * height_),
       row_cells_(size_t(height_), 0) {}
 
 void Surface::add_damage(const Rect& r) {
@@ -293,14 +293,6 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     Region dest = Region::intersection(clip, Region(a));
     dest.intersect(a.offset(dx, dy));
     if (dest.empty()) return;
-    Rect src_box = dest.bounds().offset(-dx, -dy);
-
-    // Copy the source first: the pieces of dest may overlap each other's sources.
-    std::vector<Pixel> saved(size_t(src_box.width()) * src_box.height());
-    for (int y = src_box.top; y < src_box.bottom; ++y)
-        std::memcpy(&saved[size_t(y - src_box.top) * src_box.width()],
-                    &pixels_[size_t(y) * width_ + src_box.left],
-                    size_t(src_box.width()) * sizeof(Pixel));
     std::vector<TextCell> moved;
     for (const Rect& d : dest.rects())
         for (const TextCell& c : text_cells(d.offset(-dx, -dy))) {
@@ -310,12 +302,25 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
             moved.push_back(m);
         }
 
-    for (const Rect& d : dest.rects()) {
-        for (int y = d.top; y < d.bottom; ++y)
-            std::memcpy(&pixels_[size_t(y) * width_ + d.left],
-                        &saved[size_t(y - dy - src_box.top) * src_box.width() +
-                               (d.left - dx - src_box.left)],
-                        size_t(d.width()) * sizeof(Pixel));
+    // In place. Every piece moves by the same offset, so taking the rows against the
+    // move (bottom up when it goes down) and, in a row moved sideways, the pieces
+    // against it, reads every source before a destination overwrites it; within one
+    // piece's row memmove copes with the overlap.
+    std::vector<Rect> pieces = dest.rects();
+    std::sort(pieces.begin(), pieces.end(), [dx](const Rect& p, const Rect& q) {
+        return dx > 0 ? p.left > q.left : p.left < q.left;
+    });
+    const Rect box = dest.bounds();
+    Pixel* const base = pixels_.data();
+    for (int i = 0; i < box.height(); ++i) {
+        const int y = dy > 0 ? box.bottom - 1 - i : box.top + i;
+        for (const Rect& d : pieces)
+            if (y >= d.top && y < d.bottom)
+                std::memmove(base + size_t(y) * width_ + d.left,
+                             base + size_t(y - dy) * width_ + (d.left - dx),
+                             size_t(d.width()) * sizeof(Pixel));
+    }
+    for (const Rect& d : pieces) {
         forget_anchors(d);
         add_damage(d);
     }

@@ -195,6 +195,29 @@ TEST_F(SurfaceTest, ScrollChangesOnlyDestinationInsideClipAndArea) {
     EXPECT_EQ(s.damage().bounds(), (Rect{0, 0, 58, 38}));
 }
 
+// The scroll works in place: with a clip of many pieces, each moved in every direction,
+// every destination must still get its source's old pixel.
+TEST_F(SurfaceTest, ScrollInPlaceWithAClipOfManyPiecesReadsEverySourceBeforeOverwriting) {
+    Region comb;  // teeth across and down, with gaps, so that pieces feed each other
+    for (int i = 0; i < 6; ++i) comb.add(Rect{i * 10, 0, i * 10 + 7, 30});
+    comb.add(Rect{0, 32, 64, 36});
+    comb.add(Rect{5, 38, 40, 48});
+    const Rect area{2, 1, 62, 47};
+    for (int dx : {-11, -3, -1, 0, 1, 4, 12})
+        for (int dy : {-9, -1, 0, 1, 5, 17}) {
+            if (!dx && !dy) continue;
+            fill_pattern();
+            s.scroll(comb, area, dx, dy);
+            for (int y = 0; y < s.height(); ++y)
+                for (int x = 0; x < s.width(); ++x) {
+                    bool moved = comb.contains({x, y}) && area.contains({x, y}) &&
+                                 area.contains({x - dx, y - dy});
+                    ASSERT_EQ(s.get(x, y), moved ? pattern(x - dx, y - dy) : pattern(x, y))
+                        << "at " << x << "," << y << " moving by " << dx << "," << dy;
+                }
+        }
+}
+
 TEST_F(SurfaceTest, ScrollMovesCellsWithPixels) {
     s.draw_text(all, 0, 0, font, "top", 3, 0, white, true);
     s.draw_text(all, 0, 16, font, "mid", 3, 0, white, true);
