@@ -131,23 +131,20 @@ INT output_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
     return 0;
 }
 
-template <uint16_t BUFFER_SIZE, int SLOT>
-INT repaint_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
-    if (!vexlo_init(instance, previous, SW_SHOWNORMAL, BUFFER_SIZE)) return 1;
-    fill_buffer();
-    keep_best(repaint_seconds[SLOT], time_repaints());
-    vexlo_close();
-    return 0;
+// One write per line with painting on, in a buffer that is full from the start.
+double time_per_line() {
+    return seconds_of([] {
+        for (int i = 0; i < PER_LINE_LINES; ++i) vexlo_printf("%s\n", line80().c_str());
+    });
 }
 
-// One write per line with painting on, in a buffer that is full from the start.
-template <uint16_t BUFFER_SIZE, int SLOT>
-INT per_line_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
+// A task that fills a buffer of BUFFER_SIZE and keeps the best time of MEASURE in
+// BEST[SLOT].
+template <uint16_t BUFFER_SIZE, double (*MEASURE)(), double (&BEST)[2], int SLOT>
+INT full_buffer_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
     if (!vexlo_init(instance, previous, SW_SHOWNORMAL, BUFFER_SIZE)) return 1;
     fill_buffer();
-    keep_best(per_line_seconds[SLOT], seconds_of([&] {
-        for (int i = 0; i < PER_LINE_LINES; ++i) vexlo_printf("%s\n", line80().c_str());
-    }));
+    keep_best(BEST[SLOT], MEASURE());
     vexlo_close();
     return 0;
 }
@@ -209,10 +206,10 @@ int main(int argc, char** argv) {
     per_line_seconds[0] = per_line_seconds[1] = 1e300;
     for (int round = 0; round < 4; ++round) {
         std::string suffix = std::to_string(round);
-        if (!run(session, repaint_main<8192, 0>, "BENCH8K" + suffix) ||
-            !run(session, repaint_main<64000, 1>, "BENCH64K" + suffix) ||
-            !run(session, per_line_main<8192, 0>, "LINE8K" + suffix) ||
-            !run(session, per_line_main<64000, 1>, "LINE64K" + suffix)) {
+        if (!run(session, full_buffer_main<8192, time_repaints, repaint_seconds, 0>, "BENCH8K" + suffix) ||
+            !run(session, full_buffer_main<64000, time_repaints, repaint_seconds, 1>, "BENCH64K" + suffix) ||
+            !run(session, full_buffer_main<8192, time_per_line, per_line_seconds, 0>, "LINE8K" + suffix) ||
+            !run(session, full_buffer_main<64000, time_per_line, per_line_seconds, 1>, "LINE64K" + suffix)) {
             return 1;
         }
     }
