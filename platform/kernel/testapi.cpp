@@ -68,6 +68,14 @@ bool TestSession::snapshot(const std::string& path) {
     return driver_->snapshot(path, error);
 }
 
+std::vector<RECT> TestSession::repaint_differences() {
+    session_->run_until_idle();
+    std::vector<RECT> out;
+    for (const Rect& r : session_->wm().repaint_differences())
+        out.push_back({INT(r.left), INT(r.top), INT(r.right), INT(r.bottom)});
+    return out;
+}
+
 void TestSession::in_task(HTASK task, const std::function<void()>& fn) {
     session_->run_until_idle();
     session_->call_in_task(task, [&]() -> LRESULT {

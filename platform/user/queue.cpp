@@ -84,6 +84,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     for (;;) {
         session().serve_incoming(*t);
         if (find_message(*t, msg, hwnd, first, last, true)) break;
+        wm().redraw_stale_scroll_bars(t->handle);
         t->wait_hwnd = hwnd;
         t->wait_first = first;
         t->wait_last = last;
@@ -99,6 +100,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     session().serve_incoming(*t);
     if (find_message(*t, msg, hwnd, first, last, remove)) return TRUE;
     if (flags & PM_NOYIELD) return FALSE;
+    wm().redraw_stale_scroll_bars(t->handle);
     if (session().poll_may_continue(*t)) return FALSE;
     t->wait_hwnd = hwnd;
     t->wait_first = first;

@@ -48,6 +48,7 @@ struct Window {
     Rect client;     // screen coordinates
     ScrollBarInfo hscroll;
     ScrollBarInfo vscroll;
+    bool scroll_stale = false;  // a range changed without redrawing the bars
     Region update;  // screen coordinates, within the client area
     bool erase = false;
     bool shown_once = false;

@@ -546,6 +546,7 @@ void WindowManager::repaint_desktop(const Region& screen_region) {
 
 void WindowManager::paint_nonclient(Window& w) {
     if (&w == desktop_.get() || !w.visible()) return;
+    w.scroll_stale = false;
     Region clip = visible_region(w, false);
     clip.subtract(w.client);
     if (clip.empty()) return;
@@ -722,18 +723,36 @@ Rect WindowManager::caret_screen_rect() {
 
 void WindowManager::set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw) {
     ScrollBarInfo& sb = bar == SB_HORZ ? w.hscroll : w.vscroll;
+    int old_pos = sb.pos;
+    bool changed = sb.min != lo || sb.max != hi;
     sb.min = lo;
     sb.max = hi;
     sb.pos = clamp_scroll_pos(sb, sb.pos);
-    if (redraw) paint_nonclient(w);
+    if (redraw) {
+        paint_nonclient(w);
+    } else if ((changed || sb.pos != old_pos) && !w.scroll_stale) {
+        w.scroll_stale = true;
+        stale_scroll_bars_.push_back(w.handle);
+    }
 }
 
 int WindowManager::set_scroll_pos(Window& w, int bar, int pos, bool redraw) {
     ScrollBarInfo& sb = bar == SB_HORZ ? w.hscroll : w.vscroll;
     int old = sb.pos;
     sb.pos = clamp_scroll_pos(sb, pos);
-    if (redraw && sb.pos != old) paint_nonclient(w);
+    // Redrawn also when only the range moved the thumb since the bars were last drawn.
+    if (redraw && (sb.pos != old || w.scroll_stale)) paint_nonclient(w);
     return old;
+}
+
+void WindowManager::redraw_stale_scroll_bars(HTASK task) {
+    std::erase_if(stale_scroll_bars_, [&](HWND h) {
+        Window* w = window(h);
+        if (!w) return true;
+        if (w->task != task) return false;
+        if (w->scroll_stale) paint_nonclient(*w);
+        return true;
+    });
 }
 
 bool WindowManager::set_menu(Window& w, HMENU menu) {

@@ -20,6 +20,7 @@
 namespace w16 {
 
 class Session;
+class Surface;
 
 struct Timer {
     HWND hwnd = 0;
@@ -96,10 +97,20 @@ public:
     bool with_caret(const std::function<bool()>& fn);
     // When the caret next turns on or off (its blink), UINT64_MAX with no caret shown.
     uint64_t next_caret_blink();
+    // Redraws the whole screen from nothing into a second surface (the desktop, then
+    // every visible window bottom to top: its non-client area and, through its own
+    // WM_PAINT, its client area) and returns where it differs from the live screen, in
+    // pixels or in the text cells recorded. The live screen and every update region are
+    // left as they were. Call it with the session idle, from the driver.
+    std::vector<Rect> repaint_differences();
 
     // ------------------------------------------------------------ scroll bars and menus
     void set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw);
     int set_scroll_pos(Window& w, int bar, int pos, bool redraw);
+    // A range set without redrawing leaves the bars as they were; they are redrawn, once,
+    // when the window's task next waits for messages, so that a program that sets the
+    // range line by line and the position only when it changes still shows the thumb.
+    void redraw_stale_scroll_bars(HTASK task);
     bool set_menu(Window& w, HMENU menu);
     void draw_menu_bar(Window& w);
 
@@ -159,11 +170,14 @@ private:
     void enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch);
     Rect caret_screen_rect();
     NcState nc_state(const Window& w) const;
+    void repaint_from_nothing(Window& w);
 
     Session& session_;
     std::unique_ptr<Window> desktop_;
     std::map<HWND, std::unique_ptr<Window>> windows_;
     std::vector<std::shared_ptr<WindowClass>> classes_;
+    std::vector<HWND> stale_scroll_bars_;
+    std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
     std::array<Timer, 16> timers_{};
     Caret caret_;
     Rect presented_caret_;  // the caret as the backend last showed it

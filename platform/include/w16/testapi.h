@@ -62,6 +62,11 @@ public:
     std::string text_capture();
     uint32_t pixel(int x, int y);  // 0x00RRGGBB, without the caret
     bool snapshot(const std::string& path);
+    // Redraws the whole screen from nothing into a second surface (desktop, then every
+    // visible window bottom to top: its non-client area and, through its own WM_PAINT,
+    // its client area) and returns the screen rectangles where it differs from the live
+    // screen, caret and cursor excluded. Empty for a correct platform once idle.
+    std::vector<RECT> repaint_differences();
 
     // Runs fn on the task's thread, as that program's own code, and returns when done.
     void in_task(HTASK task, const std::function<void()>& fn);

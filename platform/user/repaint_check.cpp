@@ -1,0 +1,132 @@
+// The full-repaint check: what the screen would show if everything were drawn afresh,
+// compared with what it shows. Windows draw into the one framebuffer and repaint only
+// what they are told was uncovered, so a missed exposure leaves stale pixels that no
+// later paint corrects; this finds them.
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/session.h"
+#include "user/window_manager.h"
+
+namespace w16 {
+
+namespace {
+
+bool same_cell(const TextCell& a, const TextCell& b) {
+    return a.x == b.x && a.y == b.y && a.cell_width == b.cell_width && a.cell_height == b.cell_height &&
+           a.ch == b.ch;
+}
+
+bool cell_before(const TextCell& a, const TextCell& b) {
+    return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : a.ch < b.ch;
+}
+
+// One rectangle per pixel row from its first to its last differing pixel, rows with the
+// same span joined.
+void pixel_differences(const Surface& a, const Surface& b, std::vector<Rect>& out) {
+    const int w = a.width();
+    Rect run;
+    for (int y = 0; y < a.height(); ++y) {
+        const Pixel* pa = a.pixels() + size_t(y) * size_t(w);
+        const Pixel* pb = b.pixels() + size_t(y) * size_t(w);
+        if (std::memcmp(pa, pb, size_t(w) * sizeof(Pixel)) == 0) continue;
+        int first = 0, last = w - 1;
+        while (pa[first] == pb[first]) ++first;
+        while (pa[last] == pb[last]) --last;
+        Rect row{first, y, last + 1, y + 1};
+        if (!run.empty() && run.bottom == y && run.left == row.left && run.right == row.right) {
+            run.bottom = y + 1;
+            continue;
+        }
+        if (!run.empty()) out.push_back(run);
+        run = row;
+    }
+    if (!run.empty()) out.push_back(run);
+}
+
+// The cells of any character that one surface records and the other does not.
+void text_differences(const Surface& a, const Surface& b, std::vector<Rect>& out) {
+    std::vector<TextCell> ca = a.text_cells(a.bounds()), cb = b.text_cells(b.bounds());
+    std::sort(ca.begin(), ca.end(), cell_before);
+    std::sort(cb.begin(), cb.end(), cell_before);
+    auto cell_rect = [](const TextCell& c) { return Rect{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height}; };
+    size_t i = 0, j = 0;
+    while (i < ca.size() || j < cb.size()) {
+        if (i < ca.size() && j < cb.size() && same_cell(ca[i], cb[j])) {
+            ++i;
+            ++j;
+        } else if (j == cb.size() || (i < ca.size() && cell_before(ca[i], cb[j]))) {
+            out.push_back(cell_rect(ca[i++]));
+        } else {
+            out.push_back(cell_rect(cb[j++]));
+        }
+    }
+}
+
+}  // namespace
+
+void WindowManager::repaint_from_nothing(Window& w) {
+    HWND hwnd = w.handle;
+    if (!w.visible()) return;
+    paint_nonclient(w);
+    if (!w.client.empty()) {
+        w.update = Region(w.client);
+        w.erase = true;
+        send(hwnd, WM_PAINT, 0, 0);
+        Window* again = window(hwnd);
+        if (!again) return;
+        // Whatever the paint left undone stays out of the live session.
+        again->update.clear();
+        again->erase = false;
+    }
+    std::vector<HWND> kids;
+    if (Window* again = window(hwnd))
+        for (auto it = again->children.rbegin(); it != again->children.rend(); ++it) kids.push_back((*it)->handle);
+    for (HWND k : kids)
+        if (Window* c = window(k)) repaint_from_nothing(*c);
+}
+
+std::vector<Rect> WindowManager::repaint_differences() {
+    Surface& screen = session_.screen();
+    if (!scratch_ || scratch_->width() != screen.width() || scratch_->height() != screen.height())
+        scratch_ = std::make_unique<Surface>(screen.width(), screen.height());
+
+    struct Pending {
+        HWND hwnd;
+        Region update;
+        bool erase;
+    };
+    std::vector<Window*> all;
+    all_windows(*desktop_, all);
+    std::vector<Pending> pending;
+    for (Window* w : all)
+        if (w != desktop_.get()) pending.push_back({w->handle, w->update, w->erase});
+    for (Window* w : all) {
+        w->update.clear();
+        w->erase = false;
+    }
+
+    // The GDI draws on the session's screen object, so the two pictures trade places
+    // rather than the GDI being pointed elsewhere.
+    std::swap(screen, *scratch_);
+    screen.clear_damage();
+    repaint_desktop(Region(screen.bounds()));
+    std::vector<HWND> order;
+    for (auto it = desktop_->children.rbegin(); it != desktop_->children.rend(); ++it) order.push_back((*it)->handle);
+    for (HWND h : order)
+        if (Window* w = window(h)) repaint_from_nothing(*w);
+    std::swap(screen, *scratch_);
+
+    for (const Pending& p : pending)
+        if (Window* w = window(p.hwnd)) {
+            w->update = p.update;
+            w->erase = p.erase;
+        }
+
+    std::vector<Rect> out;
+    pixel_differences(screen, *scratch_, out);
+    text_differences(screen, *scratch_, out);
+    return out;
+}
+
+}  // namespace w16
