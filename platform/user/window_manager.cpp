@@ -294,8 +294,6 @@ void WindowManager::forget_destroyed() {
 bool WindowManager::destroy_window(HWND hwnd) {
     Window* w = window(hwnd);
     if (!w || w == desktop_.get()) return false;
-    std::vector<std::pair<HWND, Region>> saved;
-    before_geometry_change(saved);
     bool was_active = active_ == hwnd || (window(active_) && is_descendant(*window(active_), *w));
     HWND owner = w->owner ? w->owner->handle : 0;
     // Owned windows go with their owner.
@@ -308,9 +306,11 @@ bool WindowManager::destroy_window(HWND hwnd) {
     if (w->style & WS_VISIBLE) send(hwnd, WM_SHOWWINDOW, FALSE, 0);
     w = window(hwnd);
     if (!w) return true;
+    // Off the screen before it hears WM_DESTROY, as on Windows: a program that ends its
+    // task from there (every console program does) leaves nothing behind.
+    hide(*w);
     destroy_tree(*w, true);
     forget_destroyed();
-    after_geometry_change(saved, nullptr);
     if (was_active) {
         // Activation passes to the owner, or to the next top-level window.
         HWND next = 0;
@@ -332,24 +332,18 @@ void WindowManager::release_task(HTASK task) {
     std::vector<HWND> mine;
     for (Window* t : desktop_->children)
         if (t->task == task) mine.push_back(t->handle);
-    std::vector<std::pair<HWND, Region>> saved;
-    before_geometry_change(saved);
     bool changed = false;
     for (HWND h : mine) {
         Window* w = window(h);
         if (!w) continue;
+        hide(*w);
         destroy_tree(*w, false);
         changed = true;
     }
-    if (!changed) {
-        for (Timer& t : timers_)
-            if (t.used && t.task == task) t = Timer{};
-        return;
-    }
-    forget_destroyed();
     for (Timer& t : timers_)
         if (t.used && t.task == task) t = Timer{};
-    after_geometry_change(saved, nullptr);
+    if (!changed) return;
+    forget_destroyed();
     if (!window(active_))
         for (Window* t : desktop_->children)
             if (t->visible()) {
@@ -367,10 +361,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
         send(hwnd, WM_SHOWWINDOW, FALSE, 0);
         w = window(hwnd);
         if (!w) return true;
-        std::vector<std::pair<HWND, Region>> saved;
-        before_geometry_change(saved);
-        w->style &= ~WS_VISIBLE;
-        after_geometry_change(saved, nullptr);
+        hide(*w);
         if (active_ == hwnd) {
             active_ = 0;
             for (Window* t : desktop_->children)
@@ -408,12 +399,12 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
     }
     bool geometry = target != w->rect || style != w->style;
     if (geometry || !was_visible) {
-        std::vector<std::pair<HWND, Region>> saved;
-        before_geometry_change(saved);
+        Region was = footprint(*w);
         w->style = style | WS_VISIBLE;
         w->rect = target;
         compute_client(*w);
-        after_geometry_change(saved, w);
+        was.add(footprint(*w));
+        expose(was);
     }
     // The first showing tells the window its size before anything is painted.
     if (!w->shown_once || geometry) {
@@ -438,8 +429,7 @@ void WindowManager::set_window_rect(Window& w, Rect r, bool repaint) {
     if (w.is_child()) r = r.offset(w.parent->client.left, w.parent->client.top);
     if (r == w.rect) return;
     Rect old_client = w.client;
-    std::vector<std::pair<HWND, Region>> saved;
-    before_geometry_change(saved);
+    Region was = footprint(w);
     int dx = r.left - w.rect.left, dy = r.top - w.rect.top;
     w.rect = r;
     compute_client(w);
@@ -451,7 +441,18 @@ void WindowManager::set_window_rect(Window& w, Rect r, bool repaint) {
             k->rect = k->rect.offset(dx, dy);
             compute_client(*k);
         }
-    after_geometry_change(saved, repaint ? &w : nullptr);
+    Region now = footprint(w);
+    if (repaint) {
+        was.add(now);
+        expose(was);
+    } else {
+        // Only what changed hands: the window keeps what it still covers, unpainted.
+        Region gained = now;
+        gained.subtract(was);
+        was.subtract(now);
+        was.add(gained);
+        expose(was);
+    }
     Window* again = window(hwnd);
     if (!again) return;
     bool sized = old_client.width() != w.client.width() || old_client.height() != w.client.height();
@@ -477,40 +478,39 @@ void WindowManager::set_text(Window& w, const char* text) {
 
 // ---------------------------------------------------------------- geometry changes
 
-void WindowManager::before_geometry_change(std::vector<std::pair<HWND, Region>>& saved) {
-    std::vector<Window*> all;
-    all_windows(*desktop_, all);
-    saved.clear();
-    for (Window* w : all) saved.emplace_back(w->handle, visible_region(*w, false));
+Region WindowManager::footprint(const Window& w) { return visible_region(w, false); }
+
+void WindowManager::hide(Window& w) {
+    Region was = footprint(w);
+    w.style &= ~WS_VISIBLE;
+    expose(was);
 }
 
-void WindowManager::after_geometry_change(std::vector<std::pair<HWND, Region>>& saved,
-                                          Window* changed) {
-    std::vector<Window*> all;
-    all_windows(*desktop_, all);
-    for (Window* w : all) {
-        Region now = visible_region(*w, false);
-        if (now.empty()) continue;
-        Region fresh = now;
-        bool whole = changed && (w == changed || is_descendant(*w, *changed));
-        if (!whole) {
-            auto it = std::find_if(saved.begin(), saved.end(), [&](auto& p) { return p.first == w->handle; });
-            if (it != saved.end()) fresh.subtract(it->second);
+void WindowManager::expose(const Region& area) {
+    Region left = area;
+    left.intersect(desktop_->rect);
+    if (left.empty()) return;
+    expose_children(*desktop_, left);
+    if (!left.empty()) repaint_desktop(left);
+}
+
+void WindowManager::expose_children(Window& parent, Region& area) {
+    for (Window* c : parent.children) {
+        if (area.empty()) return;
+        if (!c->visible() || !area.intersects(c->rect)) continue;
+        Region part = area;
+        part.intersect(c->rect);
+        area.subtract(c->rect);
+        Region inside = part;
+        inside.intersect(c->client);
+        part.subtract(c->client);
+        if (!part.empty()) {
+            NcState st = nc_state(*c);
+            nc_paint(session_.screen(), part, st, nc_layout(st));
         }
-        if (fresh.empty()) continue;
-        if (w == desktop_.get()) {
-            repaint_desktop(fresh);
-            continue;
-        }
-        Region client_part = fresh;
-        client_part.intersect(w->client);
-        if (!client_part.empty()) invalidate_screen_region(*w, client_part, true);
-        if (whole) paint_nonclient(*w);
-        else {
-            Region nc = fresh;
-            nc.subtract(w->client);
-            if (!nc.empty()) paint_nonclient(*w);
-        }
+        // Children take their share of the client area first.
+        expose_children(*c, inside);
+        invalidate_screen_region(*c, inside, true);
     }
 }
 
@@ -758,12 +758,10 @@ void WindowManager::redraw_stale_scroll_bars(HTASK task) {
 bool WindowManager::set_menu(Window& w, HMENU menu) {
     if (w.is_child()) return false;
     if (menu && !session_.menus().get(menu)) return false;
-    std::vector<std::pair<HWND, Region>> saved;
-    before_geometry_change(saved);
     w.menu = menu;
     Rect old_client = w.client;
     compute_client(w);
-    after_geometry_change(saved, &w);
+    expose(footprint(w));
     if (old_client != w.client && w.shown_once)
         send(w.handle, WM_SIZE, SIZENORMAL, MAKELONG(w.client.width(), w.client.height()));
     return true;
@@ -788,8 +786,11 @@ void WindowManager::activate(HWND hwnd) {
     if (!w || w->is_child() || w == desktop_.get()) return;
     // Bring it, and the windows it owns, to the top.
     if (desktop_->children.empty() || desktop_->children.front() != w) {
-        std::vector<std::pair<HWND, Region>> saved;
-        before_geometry_change(saved);
+        // Windows only rise here: what is to be repainted is what the risen ones gained.
+        std::vector<std::pair<Window*, Region>> risen;
+        risen.emplace_back(w, footprint(*w));
+        for (Window* t : desktop_->children)
+            if (t->owner == w) risen.emplace_back(t, footprint(*t));
         std::erase(desktop_->children, w);
         desktop_->children.insert(desktop_->children.begin(), w);
         std::vector<Window*> owned;
@@ -806,7 +807,13 @@ void WindowManager::activate(HWND hwnd) {
             std::erase(desktop_->children, *it);
             desktop_->children.insert(desktop_->children.begin(), *it);
         }
-        after_geometry_change(saved, nullptr);
+        Region gained;
+        for (auto& [t, before] : risen) {
+            Region now = footprint(*t);
+            now.subtract(before);
+            gained.add(now);
+        }
+        expose(gained);
     }
     HWND old = active_;
     if (old == hwnd) return;

@@ -157,8 +157,14 @@ private:
     Rect default_placement(int& x, int& y, int& w, int& h, DWORD style);
     void compute_client(Window& w);
     void remove_from_parent(Window& w);
-    void before_geometry_change(std::vector<std::pair<HWND, Region>>& saved);
-    void after_geometry_change(std::vector<std::pair<HWND, Region>>& saved, Window* changed);
+    // What of the screen a window and its children show.
+    Region footprint(const Window& w);
+    // Takes a window off the screen, repainting what it covered.
+    void hide(Window& w);
+    // Whatever shows in area repaints it: the client parts are invalidated with erasing,
+    // the frames are drawn and the desktop filled at once.
+    void expose(const Region& area);
+    void expose_children(Window& parent, Region& area);
     void destroy_tree(Window& w, bool send_messages);
     // Unlinks and frees the windows that destroy_tree marked.
     void forget_destroyed();
