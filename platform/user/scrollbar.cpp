@@ -135,6 +135,18 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
     }
 }
 
+Region scroll_bar_change(const ScrollGeometry& g, const Rect& shown, int pressed_part) {
+    Region change;
+    if (g.thumb == shown) return change;
+    if (pressed_part == SB_PAGEUP || pressed_part == SB_PAGEDOWN) {
+        change.add(g.bar);
+        return change;
+    }
+    change.add(shown.intersect(g.bar));
+    change.add(g.thumb);
+    return change;
+}
+
 void paint_size_box(Surface& s, const Region& clip, const Rect& box) {
     if (box.empty()) return;
     s.fill_rect(clip, box, sys_pixel(COLOR_BTNFACE));

@@ -58,6 +58,12 @@ int scroll_pos_for_thumb(const ScrollGeometry& g, const ScrollBarInfo& info, int
 void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
                       int pressed_part = SCROLL_NONE);
 
+// What of a bar drawn with the thumb `shown` differs once it is drawn as g, with the
+// same part held down: nothing while the thumb stays, else the old and the new thumb;
+// the whole bar while one of its page areas is held, since that inversion follows the
+// thumb.
+Region scroll_bar_change(const ScrollGeometry& g, const Rect& shown, int pressed_part);
+
 // The grey square between two scroll bars.
 void paint_size_box(Surface& s, const Region& clip, const Rect& box);
 

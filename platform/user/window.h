@@ -49,6 +49,9 @@ struct Window {
     ScrollBarInfo hscroll;
     ScrollBarInfo vscroll;
     bool scroll_stale = false;  // a range changed without redrawing the bars
+    // Per SB_HORZ and SB_VERT: the thumb as last drawn, relative to rect's top-left
+    // corner; empty for none.
+    Rect shown_thumb[2];
     Region update;  // screen coordinates, within the client area
     bool erase = false;
     bool shown_once = false;

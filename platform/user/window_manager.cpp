@@ -35,6 +35,11 @@ constexpr UINT kMButtonUp = 0x0208;
 // Desktop colour of the default scheme.
 Pixel desktop_pixel() { return pixel_from_colorref(sys_color(COLOR_BACKGROUND)); }
 
+// A bar's thumb as Window::shown_thumb keeps it.
+Rect shown_thumb(const Window& w, const ScrollGeometry& g) {
+    return g.thumb.empty() ? Rect{} : g.thumb.offset(-w.rect.left, -w.rect.top);
+}
+
 }  // namespace
 
 WindowManager::WindowManager(Session& session) : session_(session) {
@@ -551,7 +556,27 @@ void WindowManager::paint_nonclient(Window& w) {
     clip.subtract(w.client);
     if (clip.empty()) return;
     NcState s = nc_state(w);
-    nc_paint(session_.screen(), clip, s, nc_layout(s));
+    NcLayout layout = nc_layout(s);
+    nc_paint(session_.screen(), clip, s, layout);
+    for (int bar : {SB_HORZ, SB_VERT})
+        w.shown_thumb[bar] = shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT));
+}
+
+void WindowManager::redraw_scroll_bar(Window& w, int bar) {
+    if (&w == desktop_.get() || !w.visible()) return;
+    NcState s = nc_state(w);
+    const ScrollGeometry g = nc_scroll_geometry(s, nc_layout(s), bar == SB_VERT);
+    const int pressed = s.pressed_part == (bar == SB_VERT ? HTVSCROLL : HTHSCROLL)
+                            ? s.pressed_scroll_part
+                            : SCROLL_NONE;
+    const Rect& shown = w.shown_thumb[bar];
+    Region clip = scroll_bar_change(g, shown.empty() ? shown : shown.offset(w.rect.left, w.rect.top),
+                                    pressed);
+    if (clip.empty()) return;
+    clip.intersect(visible_region(w, false));
+    clip.subtract(w.client);
+    w.shown_thumb[bar] = shown_thumb(w, g);
+    if (!clip.empty()) paint_scroll_bar(session_.screen(), clip, g, pressed);
 }
 
 // ---------------------------------------------------------------- painting
@@ -729,7 +754,7 @@ void WindowManager::set_scroll_range(Window& w, int bar, int lo, int hi, bool re
     sb.max = hi;
     sb.pos = clamp_scroll_pos(sb, sb.pos);
     if (redraw) {
-        paint_nonclient(w);
+        redraw_scroll_bar(w, bar);
     } else if ((changed || sb.pos != old_pos) && !w.scroll_stale) {
         w.scroll_stale = true;
         stale_scroll_bars_.push_back(w.handle);
@@ -740,8 +765,8 @@ int WindowManager::set_scroll_pos(Window& w, int bar, int pos, bool redraw) {
     ScrollBarInfo& sb = bar == SB_HORZ ? w.hscroll : w.vscroll;
     int old = sb.pos;
     sb.pos = clamp_scroll_pos(sb, pos);
-    // Redrawn also when only the range moved the thumb since the bars were last drawn.
-    if (redraw && (sb.pos != old || w.scroll_stale)) paint_nonclient(w);
+    // Also when only the range moved the thumb since the bar was last drawn.
+    if (redraw) redraw_scroll_bar(w, bar);
     return old;
 }
 
@@ -750,7 +775,11 @@ void WindowManager::redraw_stale_scroll_bars(HTASK task) {
         Window* w = window(h);
         if (!w) return true;
         if (w->task != task) return false;
-        if (w->scroll_stale) paint_nonclient(*w);
+        if (w->scroll_stale) {
+            w->scroll_stale = false;
+            redraw_scroll_bar(*w, SB_HORZ);
+            redraw_scroll_bar(*w, SB_VERT);
+        }
         return true;
     });
 }

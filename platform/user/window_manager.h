@@ -89,6 +89,8 @@ public:
     HDC get_dc(Window& w);
     void scroll_window(Window& w, int dx, int dy, const Rect* scroll, const Rect* clip);
     void paint_nonclient(Window& w);
+    // Draws what of one scroll bar changed since it was last drawn.
+    void redraw_scroll_bar(Window& w, int bar);
     void repaint_desktop(const Region& screen_region);
     // Erases a window's update region with its class brush through WM_ERASEBKGND.
     bool erase_background(Window& w, HDC hdc);

@@ -171,6 +171,37 @@ TEST(ScrollGeometry, ClampScrollPos) {
             << c.info.min << ".." << c.info.max << " " << c.pos;
 }
 
+TEST(ScrollGeometry, ChangeBetweenTwoThumbs) {
+    const ScrollGeometry g = scroll_geometry(kBar, true, {0, 100, 50});
+    const Rect elsewhere = g.thumb.offset(0, -40);
+    struct Case {
+        const char* what;
+        Rect shown;
+        int pressed;
+        std::vector<Rect> covered;  // each must lie inside the change
+        int area;                   // pixels in the change
+    };
+    const int thumb_area = g.thumb.width() * g.thumb.height();
+    const Case cases[] = {
+        {"same thumb", g.thumb, SCROLL_NONE, {}, 0},
+        {"same thumb, page held", g.thumb, SB_PAGEDOWN, {}, 0},
+        {"moved", elsewhere, SCROLL_NONE, {elsewhere, g.thumb}, 2 * thumb_area},
+        {"appeared", Rect{}, SB_LINEUP, {g.thumb}, thumb_area},
+        {"moved, page held", elsewhere, SB_PAGEUP, {kBar}, kBar.width() * kBar.height()},
+    };
+    for (const Case& c : cases) {
+        Region change = scroll_bar_change(g, c.shown, c.pressed);
+        int area = 0;
+        for (const Rect& r : change.rects()) area += r.width() * r.height();
+        EXPECT_EQ(area, c.area) << c.what;
+        for (const Rect& r : c.covered) {
+            Region missing(r);
+            missing.subtract(change);
+            EXPECT_TRUE(missing.empty()) << c.what;
+        }
+    }
+}
+
 class ScrollPaint : public ::testing::Test {
 protected:
     Surface screen{40, 220};

@@ -1,0 +1,113 @@
+// SetScrollPos and SetScrollRange in a session: they draw only the bar they change, only
+// where its picture changed, and leave it as a fresh drawing of the bar would be.
+#include <gtest/gtest.h>
+
+#include <w16/testapi.h>
+
+#include "kernel/session.h"
+#include "screen/surface.h"
+#include "user/nonclient.h"
+#include "user/scrollbar.h"
+
+namespace w16 {
+namespace {
+
+HWND window = 0;
+
+INT bars_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = inst;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "bars";
+    RegisterClass(&wc);
+    window = CreateWindow("bars", "Bars", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, 30, 20,
+                          300, 240, 0, 0, inst, nullptr);
+    SetScrollRange(window, SB_VERT, 0, 100, FALSE);
+    SetScrollRange(window, SB_HORZ, 0, 100, FALSE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    return 0;
+}
+
+Rect window_rect() {
+    RECT r;
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+Rect bar_rect(int bar) {
+    NcState st;
+    st.window = window_rect();
+    st.style = WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE;
+    NcLayout layout = nc_layout(st);
+    return bar == SB_VERT ? layout.vscroll : layout.hscroll;
+}
+
+// Whether the screen shows the bar exactly as drawing it afresh from its range and
+// position does.
+::testing::AssertionResult bar_as_drawn_afresh(Surface& screen, int bar) {
+    ScrollBarInfo info;
+    INT lo = 0, hi = 0;
+    GetScrollRange(window, bar, &lo, &hi);
+    info.min = lo;
+    info.max = hi;
+    info.pos = GetScrollPos(window, bar);
+    const Rect r = bar_rect(bar);
+    Surface fresh(screen.width(), screen.height());
+    paint_scroll_bar(fresh, Region(r), scroll_geometry(r, bar == SB_VERT, info));
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (screen.get(x, y) != fresh.get(x, y))
+                return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+struct Step {
+    const char* what;
+    int bar;
+    bool range;  // SetScrollRange(lo, hi) rather than SetScrollPos(pos)
+    int lo, hi, pos;
+    bool redraw;
+    bool draws;  // whether the call changes any pixel
+};
+
+TEST(ScrollBarRedraw, DrawsOnlyTheBarItChangesAndOnlyWhenItsPictureChanges) {
+    test::TestSession s;
+    HTASK task = s.start(bars_main);
+    s.run_until_idle();
+    const Step steps[] = {
+        {"the position it has", SB_VERT, false, 0, 0, 0, TRUE, false},
+        {"a new position", SB_VERT, false, 0, 0, 40, TRUE, true},
+        {"a new position without redrawing", SB_VERT, false, 0, 0, 60, FALSE, false},
+        {"the same position after one without redrawing", SB_VERT, false, 0, 0, 60, TRUE, true},
+        {"a range so long that one step moves no pixel", SB_VERT, true, 0, 30000, 0, TRUE, true},
+        {"one step in that range", SB_VERT, false, 0, 0, 61, TRUE, false},
+        {"the horizontal bar", SB_HORZ, false, 0, 0, 100, TRUE, true},
+        {"an empty range, so no thumb", SB_HORZ, true, 5, 5, 0, TRUE, true},
+        {"the empty range again", SB_HORZ, true, 5, 5, 0, TRUE, false},
+        {"a range that brings the thumb back", SB_HORZ, true, 0, 10, 0, TRUE, true},
+    };
+    for (const Step& step : steps) {
+        s.in_task(task, [&] {
+            Surface& screen = s.session().screen();
+            screen.clear_damage();
+            if (step.range) SetScrollRange(window, step.bar, step.lo, step.hi, step.redraw);
+            else SetScrollPos(window, step.bar, step.pos, step.redraw);
+            const Region& damage = screen.damage();
+            EXPECT_EQ(!damage.empty(), step.draws) << step.what;
+            Region outside = damage;
+            outside.subtract(bar_rect(step.bar));
+            EXPECT_TRUE(outside.empty()) << step.what << ": drew outside the bar";
+            if (step.redraw) {
+                EXPECT_TRUE(bar_as_drawn_afresh(screen, step.bar)) << step.what;
+            }
+        });
+    }
+    s.close_all();
+}
+
+}  // namespace
+}  // namespace w16
