@@ -14,7 +14,7 @@ function(w16_add_module name)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".w16"
     LIBRARY_OUTPUT_DIRECTORY ${W16_MODULE_DIR}
-    # Installed in lib/w16/modules: the platform library is two folders up.
-    INSTALL_RPATH "$ORIGIN/../..")
+    # Installed in the platform library's folder, in modules/.
+    INSTALL_RPATH "$ORIGIN/..")
   install(TARGETS ${name} LIBRARY DESTINATION ${W16_INSTALL_MODULE_DIR})
 endfunction()

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "kernel/module.h"
 #include "kernel/session.h"
 #include "options.h"
 #include "screen/driver.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr uint64_t kDefaultHeadlessTime = 3000;
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "w16: %s\n%s", message.c_str(), usage_text().c_str());
+    std::fputs(usage_error_line(message).c_str(), stderr);
     return 2;
 }
 
@@ -49,9 +50,11 @@ bool load_script(const std::string& path, std::vector<ScriptCommand>& commands, 
 int main(int argc, char** argv) {
     LauncherOptions opt;
     std::string error;
-    if (!parse_options(argc, argv, opt, error)) return usage_error(error);
-    if (opt.help) {
-        std::fputs(usage_text().c_str(), stdout);
+    if (!parse_options(argc, argv, opt, error) ||
+        !backend_from_environment(opt, std::getenv("W16_BACKEND"), error))
+        return usage_error(error);
+    if (opt.help || opt.version) {
+        std::fputs((opt.help ? usage_text() : version_text()).c_str(), stdout);
         return 0;
     }
 
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
     so.mode = mode_number(opt.mode);
     so.winver_major = opt.winver_major;
     so.winver_minor = opt.winver_minor;
+    so.module_dirs = module_search_path(std::getenv("W16_PATH"));
     BackendOptions bo;
     bo.width = opt.width;
     bo.height = opt.height;
@@ -99,7 +103,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     } else if (opt.backend.empty() && display && *display && x11_backend_built()) {
-        so.backend = make_x11_backend(bo, error);  // headless when the display cannot be opened
+        so.backend = make_x11_backend(bo, error);
+        // Not asked for: the session goes on headless, but not silently.
+        if (!so.backend) std::fprintf(stderr, "w16: %s; running headless\n", error.c_str());
     } else if (!opt.backend.empty() && opt.backend != "headless") {
         return usage_error("unknown backend '" + opt.backend + "' (headless or x11)");
     }

@@ -1,7 +1,14 @@
 #include "launcher/options.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
+
+#include "screen/keys.h"
+#include "w16/version.h"
 
 namespace w16 {
 
@@ -39,6 +46,18 @@ bool parse_version(const std::string& s, int& major, int& minor) {
            parse_int(s.substr(dot + 1), 0, 255, minor);
 }
 
+bool valid_backend(const std::string& name) { return name == "headless" || name == "x11"; }
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+bool is_png_name(const std::string& path) {
+    return path.size() > 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".png") == 0 &&
+           path[path.size() - 5] != '/';
+}
+
 }  // namespace
 
 bool parse_options(int argc, char** argv, LauncherOptions& options, std::string& error) {
@@ -52,6 +71,7 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
         }
         if (arg.size() < 2 || arg[0] != '-') break;
         if (arg == "-h") arg = "--help";
+        if (arg == "-V") arg = "--version";
 
         std::string name = arg, value;
         bool has_value = false;
@@ -61,13 +81,13 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
             has_value = true;
         }
 
-        bool is_flag = name == "--text" || name == "--join" || name == "--help";
+        bool is_flag = name == "--text" || name == "--join" || name == "--help" || name == "--version";
         static const char* const valued[] = {"--backend", "--screen", "--mode", "--winver",
                                              "--script", "--time", "--snapshot", "--scale"};
         bool takes_value = false;
         for (const char* v : valued) takes_value |= name == v;
         if (!is_flag && !takes_value) {
-            error = "unknown option " + name + " (see w16 --help)";
+            error = "unknown option " + name;
             return false;
         }
         if (is_flag) {
@@ -78,6 +98,7 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
             if (name == "--text") o.text = true;
             if (name == "--join") o.join = true;
             if (name == "--help") o.help = true;
+            if (name == "--version") o.version = true;
             continue;
         }
         if (!has_value) {
@@ -93,7 +114,7 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
         }
 
         if (name == "--backend") {
-            if (value != "headless" && value != "x11") {
+            if (!valid_backend(value)) {
                 error = "unknown backend '" + value + "' (headless or x11)";
                 return false;
             }
@@ -105,11 +126,12 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
                 return false;
             }
         } else if (name == "--mode") {
-            if (value != "enhanced" && value != "standard" && value != "real") {
+            std::string mode = lower(value);
+            if (mode != "enhanced" && mode != "standard" && mode != "real") {
                 error = "unknown mode '" + value + "' (enhanced, standard or real)";
                 return false;
             }
-            o.mode = value;
+            o.mode = mode;
         } else if (name == "--winver") {
             if (!parse_version(value, o.winver_major, o.winver_minor)) {
                 error = "bad version '" + value + "' (X.Y, e.g. 3.0 or 3.10)";
@@ -123,6 +145,12 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
                 return false;
             }
         } else if (name == "--snapshot") {
+            // Only PNG is written; another extension would make a file that lies about
+            // its contents.
+            if (!is_png_name(value)) {
+                error = "--snapshot writes PNG: '" + value + "' does not end in .png";
+                return false;
+            }
             o.snapshot = value;
         } else if (name == "--scale") {
             if (!parse_int(value, 1, max_scale, o.scale)) {
@@ -161,39 +189,107 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
             }
         }
     }
-    if (o.programs.empty() && !o.help) {
-        error = "no program given (see w16 --help)";
+    if (o.programs.empty() && !o.help && !o.version) {
+        error = "no program given";
         return false;
     }
     options = std::move(o);
     return true;
 }
 
+bool backend_from_environment(LauncherOptions& options, const char* value, std::string& error) {
+    if (!options.backend.empty() || !value || !*value) return true;
+    if (!valid_backend(value)) {
+        error = std::string("W16_BACKEND: unknown backend '") + value + "' (headless or x11)";
+        return false;
+    }
+    options.backend = value;
+    return true;
+}
+
+std::string usage_error_line(const std::string& error) { return "w16: " + error + " (see w16 --help)\n"; }
+
+namespace {
+
+// Words filled into lines of at most 79 columns, each line indented.
+std::string wrapped(const std::string& text, const std::string& indent) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) out += indent + line + "\n";
+    return out;
+}
+
+}  // namespace
+
 std::string usage_text() {
     return "usage: w16 [options] PROGRAM [COMMAND LINE] [+ PROGRAM [COMMAND LINE]]...\n"
-           "  PROGRAM            a program's name (ostrid, tamble2, tamble3, VORMIC; any case)\n"
-           "                     or the path of a module file\n"
+           "  PROGRAM            a program's name, in any case: ostrid, tamble2, tamble3,\n"
+           "                     VORMIC and the examples vcat and vecho; or the path of a\n"
+           "                     module file (NAME.w16)\n"
            "  + PROGRAM ...      start a further program in the same session\n"
-           "  --backend NAME     headless or x11 (default: x11 when DISPLAY is set and X11\n"
-           "                     support is built, otherwise headless)\n"
-           "  --screen WxH       screen size in pixels (default 640x480)\n"
-           "  --scale N          show each screen pixel as NxN (x11; default 1)\n"
-           "  --mode MODE        enhanced, standard or real: what GetWinFlags reports\n"
-           "                     (default enhanced)\n"
+           "  --backend NAME     headless or x11 (default: W16_BACKEND, else x11 when\n"
+           "                     DISPLAY is set and X11 support is built, else headless;\n"
+           "                     when that display cannot be opened, a warning, and the\n"
+           "                     session runs headless)\n"
+           "  --screen WxH       screen size in pixels, each 16 to 8192 (default 640x480)\n"
+           "  --scale N          show each screen pixel as NxN, 1 to 8 (x11; default 1)\n"
+           "  --mode MODE        enhanced, standard or real, in any case: what GetWinFlags\n"
+           "                     reports (default enhanced)\n"
            "  --winver X.Y       the version GetVersion reports (default 3.0)\n"
-           "  --script FILE      run an input script ('-' for standard input)\n"
-           "  --time MS          with no script, how long the session runs before it ends\n"
-           "                     (headless)\n"
-           "  --snapshot FILE    write the screen as PNG when the session ends\n"
+           "  --script FILE      run an input script ('-' for standard input); the session\n"
+           "                     ends when the script does\n"
+           "  --time MS          with no script, end the session after MS milliseconds.\n"
+           "                     Headless, session time is simulated: it jumps ahead while\n"
+           "                     every program waits, so the run takes far less; the\n"
+           "                     default is 3000. In an X11 window time is real and there\n"
+           "                     is no default limit: the session ends when its programs\n"
+           "                     have ended or the window is closed.\n"
+           "  --snapshot FILE    write the screen as PNG when the session ends; FILE must\n"
+           "                     end in .png\n"
            "  --text             print the text capture when the session ends (the default\n"
            "                     headless when no --snapshot is given)\n"
            "  --join             start the program in the session already running for this\n"
            "                     user and display, and exit with its exit code; with none\n"
            "                     running, start one that later --join commands join\n"
+           "  --version          print the version of w16 and of Windows it reports\n"
            "  --help             show this text\n"
            "Options also take the form --option=value. The rest of the command line after\n"
            "PROGRAM, joined by single spaces, is the program's command line; a lone '+'\n"
-           "ends it.\n";
+           "ends it.\n"
+           "\n"
+           "Environment:\n"
+           "  W16_PATH           folders to look for programs in, separated by ':',\n"
+           "                     searched before the programs installed with w16\n"
+           "  W16_BACKEND        the backend when --backend is not given\n"
+           "  DISPLAY            the X display of the x11 backend\n"
+           "\n"
+           "Exit status: the first program's exit code (its low 8 bits); 2 for a usage\n"
+           "error, a script that cannot be read or run, a program that cannot be started,\n"
+           "or a snapshot that cannot be written.\n"
+           "\n"
+           "Script commands, one a line ('#' starts a comment): wait MS, type TEXT,\n"
+           "key NAME [xN], click X Y, drag X1 Y1 X2 Y2, resize W H, move X Y, close,\n"
+           "snap FILE, snaptext FILE, start PROGRAM [ARGS]. Key names, in any case, after\n"
+           "any of Shift, Ctrl and Alt joined by '+' (Alt+F4, Shift+Tab):\n" +
+           wrapped(key_name_list(), "  ");
+}
+
+std::string version_text() {
+    LauncherOptions defaults;
+    return "w16 " W16_VERSION "\nWindows " + std::to_string(defaults.winver_major) + "." +
+           std::to_string(defaults.winver_minor) +
+           " (what GetVersion reports unless --winver says otherwise)\n";
 }
 
 }  // namespace w16

@@ -24,12 +24,21 @@ struct LauncherOptions {
     int scale = 1;
     bool join = false;
     bool help = false;
+    bool version = false;
     std::vector<ProgramSpec> programs;
 };
 
-// False with a one-line error for a usage error. With --help no program is needed.
+// False with a one-line error for a usage error. With --help or --version no program
+// is needed.
 bool parse_options(int argc, char** argv, LauncherOptions& options, std::string& error);
 
+// W16_BACKEND (value may be null) chooses the backend when --backend did not.
+bool backend_from_environment(LauncherOptions& options, const char* value, std::string& error);
+
+// What a usage error prints: the one line that matters and where to read more.
+std::string usage_error_line(const std::string& error);
+
 std::string usage_text();
+std::string version_text();
 
 }  // namespace w16

@@ -9,6 +9,7 @@ if [ "${W16_SANITIZE:-0}" = 1 ]; then
   flags+=(-DW16_SANITIZE=ON)
 fi
 # Build output goes to standard error; the build directory is printed on standard output.
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >&2
+# Installed to /usr as a Debian package is, so that the suite checks that layout.
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "${flags[@]}" >&2
 ninja -C "$dir" >&2
 echo "$dir"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -268,14 +269,18 @@ std::vector<std::string> default_module_dirs() {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     fs::path dir = exe.parent_path();
-    std::vector<std::string> dirs{(dir / "modules").string(),
-                                  (dir / ".." / "lib" / "w16" / "modules").lexically_normal().string()};
-#ifdef W16_INSTALL_LIBDIR
-    // The build may install below a multiarch library folder instead.
-    std::string installed =
-        (dir / ".." / W16_INSTALL_LIBDIR / "w16" / "modules").lexically_normal().string();
-    if (installed != dirs.back()) dirs.push_back(installed);
-#endif
+    return {(dir / "modules").string(), (dir / W16_INSTALLED_MODULE_DIR).lexically_normal().string()};
+}
+
+std::vector<std::string> module_search_path(const char* search_path) {
+    std::vector<std::string> dirs;
+    for (std::string_view rest = search_path ? search_path : ""; !rest.empty();) {
+        size_t colon = rest.find(':');
+        std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty()) dirs.emplace_back(dir);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    for (std::string& dir : default_module_dirs()) dirs.push_back(std::move(dir));
     return dirs;
 }
 

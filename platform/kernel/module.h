@@ -67,9 +67,13 @@ private:
     std::pair<uint8_t*, size_t> data_segment_{nullptr, 0};
 };
 
-// Where the launcher looks for modules: modules/ beside the running executable, then
-// ../lib/w16/modules relative to it (the installed layout).
+// Where the launcher looks for modules: modules/ beside the running executable (the
+// build tree), then the folder the build installs them in, relative to it.
 std::vector<std::string> default_module_dirs();
+
+// The folders of search_path (W16_PATH: separated by ':', empty ones skipped; may be
+// null), then the default ones.
+std::vector<std::string> module_search_path(const char* search_path);
 
 // A path (it contains '/' or ends with .w16) is used as it is, if the file exists; a
 // name is looked up as NAME.w16 in each folder in turn, without regard to case. "" with

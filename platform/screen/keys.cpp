@@ -36,25 +36,61 @@ struct NamedKey {
     uint16_t vk;
 };
 
-constexpr std::array<NamedKey, 15> named_keys{{
-    {"Enter", VK_RETURN},
-    {"Esc", VK_ESCAPE},
+// The first name of a key is its own; the names after it with the same key are the
+// ones people bring from X (keysyms, the keypad's included) and from keyboard labels.
+// The keypad is taken with Num Lock on, as the X backend reads it: its digits type.
+constexpr NamedKey named_keys[] = {
+    {"Enter", VK_RETURN},     {"Return", VK_RETURN},    {"KP_Enter", VK_RETURN},
+    {"Esc", VK_ESCAPE},       {"Escape", VK_ESCAPE},
     {"Backspace", VK_BACK},
-    {"Tab", VK_TAB},
-    {"PageUp", VK_PRIOR},
-    {"PageDown", VK_NEXT},
-    {"Home", VK_HOME},
-    {"End", VK_END},
-    {"Left", VK_LEFT},
-    {"Up", VK_UP},
-    {"Right", VK_RIGHT},
-    {"Down", VK_DOWN},
-    {"Insert", VK_INSERT},
-    {"Delete", VK_DELETE},
-    {"Space", VK_SPACE},
-}};
+    {"Tab", VK_TAB},          {"KP_Tab", VK_TAB},
+    {"Space", VK_SPACE},      {"KP_Space", VK_SPACE},
+    {"PageUp", VK_PRIOR},     {"Prior", VK_PRIOR},      {"Page_Up", VK_PRIOR},
+    {"PgUp", VK_PRIOR},       {"KP_Prior", VK_PRIOR},   {"KP_Page_Up", VK_PRIOR},
+    {"PageDown", VK_NEXT},    {"Next", VK_NEXT},        {"Page_Down", VK_NEXT},
+    {"PgDn", VK_NEXT},        {"KP_Next", VK_NEXT},     {"KP_Page_Down", VK_NEXT},
+    {"Home", VK_HOME},        {"KP_Home", VK_HOME},
+    {"End", VK_END},          {"KP_End", VK_END},
+    {"Left", VK_LEFT},        {"KP_Left", VK_LEFT},
+    {"Up", VK_UP},            {"KP_Up", VK_UP},
+    {"Right", VK_RIGHT},      {"KP_Right", VK_RIGHT},
+    {"Down", VK_DOWN},        {"KP_Down", VK_DOWN},
+    {"Insert", VK_INSERT},    {"Ins", VK_INSERT},       {"KP_Insert", VK_INSERT},
+    {"Delete", VK_DELETE},    {"Del", VK_DELETE},       {"KP_Delete", VK_DELETE},
+    {"Clear", VK_CLEAR},      {"Begin", VK_CLEAR},      {"KP_Begin", VK_CLEAR},
+    {"KP_Multiply", VK_MULTIPLY},
+    {"KP_Add", VK_ADD},
+    {"KP_Subtract", VK_SUBTRACT},
+    {"KP_Decimal", VK_DECIMAL},
+    {"KP_Divide", VK_DIVIDE},
+};
+
+struct Modifier {
+    const char* name;
+    bool KeyStroke::*flag;
+};
+
+constexpr Modifier modifiers[] = {
+    {"Shift", &KeyStroke::shift},
+    {"Ctrl", &KeyStroke::ctrl},
+    {"Control", &KeyStroke::ctrl},
+    {"Alt", &KeyStroke::alt},
+};
 
 bool named(const std::string& s, const char* name) { return ::strcasecmp(s.c_str(), name) == 0; }
+
+// F1..F12, or KP_F1..KP_F4 with keypad true; no leading zero.
+bool function_key(const std::string& digits, int highest, uint16_t& vk) {
+    if (digits.empty() || digits.size() > 2 || digits[0] == '0') return false;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > highest) return false;
+    vk = uint16_t(VK_F1 + n - 1);
+    return true;
+}
 
 bool key_vk(const std::string& name, uint16_t& vk) {
     if (name.size() == 1) {
@@ -71,17 +107,13 @@ bool key_vk(const std::string& name, uint16_t& vk) {
             vk = k.vk;
             return true;
         }
-    if ((name[0] == 'F' || name[0] == 'f') && name.size() <= 3) {
-        int n = 0;
-        for (size_t i = 1; i < name.size(); ++i) {
-            if (name[i] < '0' || name[i] > '9') return false;
-            n = n * 10 + (name[i] - '0');
-        }
-        if (name[1] != '0' && n >= 1 && n <= 12) {
-            vk = uint16_t(VK_F1 + n - 1);
-            return true;
-        }
+    if (name[0] == 'F' || name[0] == 'f') return function_key(name.substr(1), 12, vk);
+    if (::strncasecmp(name.c_str(), "KP_", 3) != 0) return false;
+    if (name.size() == 4 && name[3] >= '0' && name[3] <= '9') {
+        vk = uint16_t(VK_NUMPAD0 + (name[3] - '0'));
+        return true;
     }
+    if (name[3] == 'F' || name[3] == 'f') return function_key(name.substr(4), 4, vk);
     return false;
 }
 
@@ -97,7 +129,13 @@ uint8_t typed_char(uint16_t vk, bool shift, bool ctrl, bool alt) {
         if (ctrl) return 0;
         return uint8_t(shift ? shifted_digits[vk - '0'] : vk);
     }
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return ctrl ? 0 : uint8_t('0' + (vk - VK_NUMPAD0));
     switch (vk) {
+    case VK_MULTIPLY: return ctrl ? 0 : '*';
+    case VK_ADD: return ctrl ? 0 : '+';
+    case VK_SUBTRACT: return ctrl ? 0 : '-';
+    case VK_DECIMAL: return ctrl ? 0 : '.';
+    case VK_DIVIDE: return ctrl ? 0 : '/';
     case VK_SPACE: return ' ';
     case VK_RETURN: return ctrl ? 10 : 13;
     case VK_BACK: return ctrl ? 127 : 8;
@@ -133,10 +171,9 @@ bool parse_key_name(const std::string& name, KeyStroke& key, std::string& error)
     }
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string& m = parts[i];
-        bool* flag = named(m, "Shift") ? &k.shift
-                     : named(m, "Ctrl") ? &k.ctrl
-                     : named(m, "Alt")  ? &k.alt
-                                        : nullptr;
+        bool* flag = nullptr;
+        for (const Modifier& known : modifiers)
+            if (named(m, known.name)) flag = &(k.*known.flag);
         if (!flag) {
             error = m.empty() ? "empty modifier in key name '" + name + "'"
                               : "unknown modifier '" + m + "' in '" + name +
@@ -155,12 +192,29 @@ bool parse_key_name(const std::string& name, KeyStroke& key, std::string& error)
         return false;
     }
     if (!key_vk(last, k.vk)) {
-        error = "unknown key name '" + last + "'";
+        error = "unknown key name '" + last + "'; the names are " + key_name_list();
         return false;
     }
     k.ch = typed_char(k.vk, k.shift, k.ctrl, k.alt);
     key = k;
     return true;
+}
+
+std::string key_name_list() {
+    std::string list;
+    for (size_t i = 0; i < std::size(named_keys); ++i) {
+        bool first = true;
+        for (size_t j = 0; j < i && first; ++j) first = named_keys[j].vk != named_keys[i].vk;
+        if (!first) continue;
+        if (!list.empty()) list += ", ";
+        list += named_keys[i].name;
+        std::string others;
+        for (size_t j = i + 1; j < std::size(named_keys); ++j)
+            if (named_keys[j].vk == named_keys[i].vk)
+                others += std::string(others.empty() ? "" : ", ") + named_keys[j].name;
+        if (!others.empty()) list += " (" + others + ")";
+    }
+    return list + ", F1..F12 (KP_F1..KP_F4), KP_0..KP_9, a letter A..Z or a digit 0..9";
 }
 
 bool key_for_char(uint8_t ch, KeyStroke& key) {

@@ -37,10 +37,14 @@ struct KeyStroke {
 uint8_t typed_char(uint16_t vk, bool shift, bool ctrl, bool alt);
 
 // A script's key name: Enter Esc Backspace Tab PageUp PageDown Home End Left Up Right
-// Down Insert Delete Space F1..F12, a letter or a digit, after any of the modifiers
-// Shift, Ctrl and Alt joined by '+' (Alt+F4, Shift+Tab). Names match without regard to
-// case. False with error set for anything else.
+// Down Insert Delete Space F1..F12, a letter or a digit, or one of their other names
+// (key_name_list), after any of the modifiers Shift, Ctrl (Control) and Alt joined by
+// '+' (Alt+F4, Shift+Tab). Names match without regard to case. False with error set for
+// anything else; an unknown key's error lists the names.
 bool parse_key_name(const std::string& name, KeyStroke& key, std::string& error);
+
+// Every key name on one line, each key's other names in brackets after its own.
+std::string key_name_list();
 
 // The stroke that types ch: the key of a US keyboard, with Shift or Ctrl where needed
 // ('\n' and '\r' are Enter, control characters Ctrl+letter). Characters 128 to 255 have

@@ -1,6 +1,7 @@
 #include "screen/keys.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace w16 {
 namespace {
@@ -46,6 +47,31 @@ const GoodKey good_keys[] = {
     {"Shift+5", '5', true, false, false, '%'},
     {"Shift+0", '0', true, false, false, ')'},
     {"Ctrl+Alt+Delete", VK_DELETE, false, true, true, 0},
+    // The names people bring from X and from keyboard labels.
+    {"Escape", VK_ESCAPE, false, false, false, 27},
+    {"Return", VK_RETURN, false, false, false, 13},
+    {"BackSpace", VK_BACK, false, false, false, 8},
+    {"Prior", VK_PRIOR, false, false, false, 0},
+    {"Next", VK_NEXT, false, false, false, 0},
+    {"Page_Up", VK_PRIOR, false, false, false, 0},
+    {"PgDn", VK_NEXT, false, false, false, 0},
+    {"Del", VK_DELETE, false, false, false, 0},
+    {"Ins", VK_INSERT, false, false, false, 0},
+    {"Begin", VK_CLEAR, false, false, false, 0},
+    {"Control+C", 'C', false, true, false, 3},
+    {"KP_Enter", VK_RETURN, false, false, false, 13},
+    {"KP_0", VK_NUMPAD0, false, false, false, '0'},
+    {"kp_9", VK_NUMPAD9, false, false, false, '9'},
+    {"Ctrl+KP_5", VK_NUMPAD5, false, true, false, 0},
+    {"KP_Add", VK_ADD, false, false, false, '+'},
+    {"KP_Subtract", VK_SUBTRACT, false, false, false, '-'},
+    {"KP_Multiply", VK_MULTIPLY, false, false, false, '*'},
+    {"KP_Divide", VK_DIVIDE, false, false, false, '/'},
+    {"KP_Decimal", VK_DECIMAL, false, false, false, '.'},
+    {"KP_Home", VK_HOME, false, false, false, 0},
+    {"KP_Page_Down", VK_NEXT, false, false, false, 0},
+    {"KP_F4", VK_F4, false, false, false, 0},
+    {"Alt+KP_F4", VK_F4, false, false, true, 0},
 };
 
 TEST(Keys, GoodKeyNames) {
@@ -72,6 +98,10 @@ TEST(Keys, BadKeyNames) {
         {"F13", "unknown key name 'F13'"},
         {"F0", "unknown key name 'F0'"},
         {"F01", "unknown key name 'F01'"},
+        {"KP_F5", "unknown key name 'KP_F5'"},
+        {"KP_", "unknown key name 'KP_'"},
+        {"KP_10", "unknown key name 'KP_10'"},
+        {"KP_Equal", "unknown key name 'KP_Equal'"},
         {"ab", "unknown key name 'ab'"},
         {"!", "unknown key name '!'"},
         {"Ctrl+", "missing key after '+' in 'Ctrl+'"},
@@ -88,6 +118,28 @@ TEST(Keys, BadKeyNames) {
         EXPECT_NE(error.find(b.error), std::string::npos) << error;
         EXPECT_EQ(k.vk, VK_F9);  // untouched
     }
+}
+
+// The list an unknown name shows holds every name that parses, with the others of its
+// key beside it.
+TEST(Keys, UnknownNameListsTheNames) {
+    KeyStroke k;
+    std::string error;
+    ASSERT_FALSE(parse_key_name("Esacpe", k, error));
+    const std::string list = key_name_list();
+    EXPECT_EQ(error, "unknown key name 'Esacpe'; the names are " + list);
+    EXPECT_EQ(list.find('\n'), std::string::npos);
+    for (const char* part : {"Enter (Return, KP_Enter)", "Esc (Escape)", "PageUp (Prior, Page_Up, PgUp",
+                             "F1..F12 (KP_F1..KP_F4)", "KP_0..KP_9", "A..Z", "0..9"})
+        EXPECT_NE(list.find(part), std::string::npos) << part << " in " << list;
+    // Every single name in the list parses.
+    std::string names = list.substr(0, list.find(", F1..F12"));
+    for (char& c : names)
+        if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream words(names);
+    int count = 0;
+    for (std::string name; words >> name; ++count) EXPECT_TRUE(parse_key_name(name, k, error)) << error;
+    EXPECT_GT(count, 40);
 }
 
 TEST(Keys, CharactersTypedOnAUsKeyboard) {

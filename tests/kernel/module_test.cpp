@@ -248,9 +248,32 @@ TEST(Module, PathsAreUsedAsTheyStand) {
 TEST(Module, DefaultFoldersAreBesideTheExecutable) {
     fs::path exe = fs::read_symlink("/proc/self/exe");
     std::vector<std::string> dirs = default_module_dirs();
-    ASSERT_GE(dirs.size(), 2u);
+    ASSERT_EQ(dirs.size(), 2u);
     EXPECT_EQ(dirs[0], (exe.parent_path() / "modules").string());
-    EXPECT_EQ(dirs[1], (exe.parent_path().parent_path() / "lib" / "w16" / "modules").string());
+    // Installed, the programs are in the platform's private folder under the library folder.
+    fs::path installed = fs::relative(dirs[1], exe.parent_path().parent_path());
+    EXPECT_EQ(installed.filename(), "modules");
+    EXPECT_EQ(installed.parent_path().filename(), "w16");
+    EXPECT_EQ(installed.begin()->string(), "lib");
+}
+
+TEST(Module, SearchPathComesFirstAndSkipsEmptyFolders) {
+    std::vector<std::string> defaults = default_module_dirs();
+    auto with_defaults = [&](std::vector<std::string> dirs) {
+        dirs.insert(dirs.end(), defaults.begin(), defaults.end());
+        return dirs;
+    };
+    EXPECT_EQ(module_search_path(nullptr), defaults);
+    EXPECT_EQ(module_search_path(""), defaults);
+    EXPECT_EQ(module_search_path("/a"), with_defaults({"/a"}));
+    EXPECT_EQ(module_search_path("/a::b/c:"), with_defaults({"/a", "b/c"}));
+    EXPECT_EQ(module_search_path(":::"), defaults);
+
+    // A program found through the path wins over an installed one of the same name.
+    TempDir a;
+    std::string mine = a.write("tamble2.w16", "");
+    std::string error;
+    EXPECT_EQ(find_module_file("TAMBLE2", module_search_path(a.path().c_str()), error), mine);
 }
 
 }  // namespace

@@ -104,13 +104,66 @@ TEST(Options, EqualsForms) {
     EXPECT_EQ(o.scale, 3);
 }
 
-TEST(Options, HelpNeedsNoProgram) {
+TEST(Options, HelpAndVersionNeedNoProgram) {
     for (const char* help : {"--help", "-h"}) {
         LauncherOptions o = parse_ok({help});
         EXPECT_TRUE(o.help);
         EXPECT_TRUE(o.programs.empty());
     }
-    EXPECT_NE(usage_text().find("--winver X.Y"), std::string::npos);
+    for (const char* version : {"--version", "-V"}) {
+        LauncherOptions o = parse_ok({version});
+        EXPECT_TRUE(o.version);
+        EXPECT_FALSE(o.help);
+    }
+    EXPECT_EQ(version_text().rfind("w16 ", 0), 0u) << version_text();
+    EXPECT_NE(version_text().find("\nWindows 3.0 "), std::string::npos) << version_text();
+}
+
+TEST(Options, HelpNamesEveryOptionProgramAndKey) {
+    std::string help = usage_text();
+    for (const char* word : {"--backend", "--screen", "--scale", "--mode", "--winver", "--script",
+                             "--time", "--snapshot", "--text", "--join", "--version", "--help",
+                             "ostrid", "tamble2", "tamble3", "VORMIC", "vcat", "vecho", "W16_PATH",
+                             "W16_BACKEND", "DISPLAY", "simulated", "Escape", "KP_Enter", "Prior"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+}
+
+TEST(Options, ModeInAnyCaseAndSnapshotOnlyAsPng) {
+    EXPECT_EQ(parse_ok({"--mode", "Enhanced", "x"}).mode, "enhanced");
+    EXPECT_EQ(parse_ok({"--mode=REAL", "x"}).mode, "real");
+    for (const char* name : {"shot.png", "shot.PNG", "dir/a.Png", ".x.png"})
+        EXPECT_EQ(parse_ok({"--snapshot", name, "x"}).snapshot, name);
+}
+
+TEST(Options, BackendFromTheEnvironment) {
+    struct Case {
+        const char* option;  // nullptr: no --backend
+        const char* environment;
+        const char* backend;  // nullptr: refused
+    } cases[] = {
+        {nullptr, nullptr, ""},       {nullptr, "", ""},
+        {nullptr, "x11", "x11"},      {nullptr, "headless", "headless"},
+        {"headless", "x11", "headless"},  // the option wins
+        {"x11", "bogus", "x11"},      // and an unused variable is not looked at
+        {nullptr, "bogus", nullptr},  {nullptr, "X11", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option ? c.option : "-") + " " + (c.environment ? c.environment : "-"));
+        LauncherOptions o = c.option ? parse_ok({"--backend", c.option, "x"}) : parse_ok({"x"});
+        std::string error;
+        bool ok = backend_from_environment(o, c.environment, error);
+        EXPECT_EQ(ok, c.backend != nullptr) << error;
+        if (ok) EXPECT_EQ(o.backend, c.backend);
+        else EXPECT_EQ(error, std::string("W16_BACKEND: unknown backend '") + c.environment +
+                                  "' (headless or x11)");
+    }
+}
+
+TEST(Options, UsageErrorIsOneLineWithAHint) {
+    EXPECT_EQ(usage_error_line("unknown option --foo"), "w16: unknown option --foo (see w16 --help)\n");
 }
 
 TEST(Options, UsageErrors) {
@@ -118,20 +171,24 @@ TEST(Options, UsageErrors) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{}, "no program given (see w16 --help)"},
-        {{"--text"}, "no program given (see w16 --help)"},
-        {{"--foo", "x"}, "unknown option --foo (see w16 --help)"},
-        {{"-x", "prog"}, "unknown option -x (see w16 --help)"},
-        {{"--foo=1", "x"}, "unknown option --foo (see w16 --help)"},
+        {{}, "no program given"},
+        {{"--text"}, "no program given"},
+        {{"--foo", "x"}, "unknown option --foo"},
+        {{"-x", "prog"}, "unknown option -x"},
+        {{"--foo=1", "x"}, "unknown option --foo"},
         {{"--screen"}, "--screen needs a value"},
         {{"--screen", "--text", "x"}, "--screen needs a value"},
         {{"--snapshot=", "x"}, "--snapshot needs a value"},
+        {{"--snapshot", "x.bmp", "x"}, "--snapshot writes PNG: 'x.bmp' does not end in .png"},
+        {{"--snapshot", "png", "x"}, "--snapshot writes PNG: 'png' does not end in .png"},
+        {{"--snapshot", "dir/.png", "x"}, "--snapshot writes PNG: 'dir/.png' does not end in .png"},
         {{"--screen", "640", "x"}, "bad screen size '640' (WxH, each from 16 to 8192)"},
         {{"--screen", "0x480", "x"}, "bad screen size '0x480' (WxH, each from 16 to 8192)"},
         {{"--screen", "640x", "x"}, "bad screen size '640x' (WxH, each from 16 to 8192)"},
         {{"--screen", "99999x480", "x"}, "bad screen size '99999x480' (WxH, each from 16 to 8192)"},
         {{"--screen", "-640x480", "x"}, "bad screen size '-640x480' (WxH, each from 16 to 8192)"},
         {{"--mode", "protected", "x"}, "unknown mode 'protected' (enhanced, standard or real)"},
+        {{"--mode", "Turbo", "x"}, "unknown mode 'Turbo' (enhanced, standard or real)"},
         {{"--winver", "3", "x"}, "bad version '3' (X.Y, e.g. 3.0 or 3.10)"},
         {{"--winver", "3.256", "x"}, "bad version '3.256' (X.Y, e.g. 3.0 or 3.10)"},
         {{"--winver", "three.0", "x"}, "bad version 'three.0' (X.Y, e.g. 3.0 or 3.10)"},
