@@ -1,0 +1,164 @@
+// The random-session soak's pieces: the generator makes valid lines from its seed alone,
+// the runner finds each kind of fault where it shows, the screen check sees a screen
+// that lies, and the shrinker keeps exactly what a failure needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <w16/testapi.h>
+
+#include "kernel/session.h"
+#include "screen/script.h"
+#include "soak/files.h"
+#include "soak/generator.h"
+#include "soak/oracle.h"
+#include "soak/runner.h"
+#include "soak/shrink.h"
+
+namespace {
+
+using namespace w16::soak;
+
+RunOptions run_options() {
+    RunOptions o;
+    o.module_dir = W16_MODULE_DIR;
+    o.timeout_seconds = 100;
+    return o;
+}
+
+std::string picture(const char* name) { return std::string(W16_TEST_DATA_DIR "/pcx/") + name; }
+
+w16::test::Options with_modules() {
+    w16::test::Options o;
+    o.module_dirs = {W16_MODULE_DIR};
+    return o;
+}
+
+void start_viewer(w16::test::TestSession& s) {
+    std::string error;
+    ASSERT_TRUE(s.start_module("VORMIC", picture("planes4_37x11.pcx"), error)) << error;
+    s.run_until_idle();
+}
+
+// The generator against one idle session: what it makes depends on the seed alone, and
+// every line it makes is a script line the launcher takes.
+TEST(SoakGenerator, MakesScriptLinesThatDependOnTheSeedAlone) {
+    SoakFiles files(testing::TempDir(), W16_TEST_DATA_DIR "/pcx");
+    ASSERT_TRUE(files.ok()) << files.error();
+    w16::test::TestSession s(with_modules());
+    start_viewer(s);
+    auto lines_of = [&](uint64_t seed) {
+        Generator g(seed, files.generator_options());
+        std::vector<std::string> lines{"start " + g.first_program().name};
+        while (lines.size() < 400)
+            for (std::string& line : g.next(s.session())) lines.push_back(std::move(line));
+        return lines;
+    };
+    std::vector<std::string> a = lines_of(7), b = lines_of(7), c = lines_of(8);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    for (const std::string& line : a) {
+        std::istringstream in(line);
+        std::vector<w16::ScriptCommand> commands;
+        std::string error;
+        EXPECT_TRUE(w16::parse_script(in, commands, error)) << line << ": " << error;
+    }
+}
+
+// Each kind of fault the runner reports, and the line it shows after.
+TEST(SoakRunner, ReportsEachFaultWhereItShows) {
+    const Program viewer{"VORMIC", picture("planes4_37x11.pcx")};
+    struct Row {
+        const char* name;
+        Program first;
+        std::vector<std::string> lines;
+        Outcome::Kind kind;
+        int line;
+    };
+    const Row rows[] = {
+        {"a quiet session", viewer, {"wait 100", "key Alt+Space", "key Esc", "resize 300 200"}, Outcome::Kind::pass, 0},
+        {"a line that is not a command", viewer, {"wait 10", "jump 3"}, Outcome::Kind::command, 2},
+        {"a program that is not there", viewer, {"wait 10", "start nosuch", "wait 10"}, Outcome::Kind::command, 2},
+        {"a first program that is not there", {"nosuch", ""}, {"wait 10"}, Outcome::Kind::command, 0},
+        {"a task that ends with status 3", viewer, {"start " SOAKPROG_MODULE " status 3", "wait 10"},
+         Outcome::Kind::status, -1},
+        {"a task that never waits", viewer, {"wait 10", "start " SOAKPROG_MODULE " spin"}, Outcome::Kind::timeout, 2},
+    };
+    for (const Row& row : rows) {
+        RunOptions options = run_options();
+        options.timeout_seconds = 3;
+        Outcome o = play({row.first, row.lines}, options);
+        EXPECT_EQ(kind_name(o.kind), std::string(kind_name(row.kind))) << row.name << ": " << describe(o);
+        EXPECT_EQ(o.line, row.line) << row.name << ": " << describe(o);
+    }
+}
+
+TEST(SoakScreenCheck, SeesPixelsThatNoWindowPainted) {
+    w16::test::TestSession s(with_modules());
+    start_viewer(s);
+    EXPECT_TRUE(screen_differences(s).empty());
+    // Stray pixels over the window's client area and over the desktop.
+    w16::Surface& screen = s.session().screen();
+    screen.fill_rect(w16::Region(screen.bounds()), {100, 100, 110, 104}, w16::make_pixel(1, 2, 3));
+    screen.fill_rect(w16::Region(screen.bounds()), {500, 400, 503, 401}, w16::make_pixel(1, 2, 3));
+    std::vector<w16::Rect> differ = screen_differences(s);
+    w16::Rect all;
+    for (const w16::Rect& r : differ) all = all.unite(r);
+    EXPECT_EQ(all, (w16::Rect{100, 100, 503, 401}));
+}
+
+// The shrinker against failures whose cause is known.
+TEST(SoakShrinker, KeepsExactlyWhatTheFailureNeeds) {
+    using Lines = std::vector<std::string>;
+    auto has = [](const Lines& lines, const std::string& x) {
+        return std::find(lines.begin(), lines.end(), x) != lines.end();
+    };
+    struct Row {
+        const char* name;
+        StillFails still_fails;
+        Lines expect;
+    };
+    const Lines lines{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+    const Row rows[] = {
+        {"two lines apart", [&](const Lines& l) -> std::optional<size_t> {
+             if (has(l, "b") && has(l, "h")) return l.size();
+             return std::nullopt;
+         }, {"b", "h"}},
+        {"one line, the rest cut after it", [&](const Lines& l) -> std::optional<size_t> {
+             auto at = std::find(l.begin(), l.end(), "e");
+             if (at == l.end()) return std::nullopt;
+             return size_t(at - l.begin()) + 1;
+         }, {"e"}},
+        {"a failure that needs nothing", [](const Lines& l) -> std::optional<size_t> { return l.size(); }, {}},
+        {"three in order", [&](const Lines& l) -> std::optional<size_t> {
+             auto c = std::find(l.begin(), l.end(), "c"), f = std::find(l.begin(), l.end(), "f");
+             if (c < f && f != l.end() && has(l, "i")) return l.size();
+             return std::nullopt;
+         }, {"c", "f", "i"}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(shrink_lines(lines, row.still_fails), row.expect) << row.name;
+
+    int trials = 0;
+    Lines left = shrink_lines(lines, [&](const Lines&) -> std::optional<size_t> {
+        ++trials;
+        return std::nullopt;
+    }, 5);
+    EXPECT_EQ(trials, 5);
+    EXPECT_EQ(left, lines);
+}
+
+TEST(SoakShrinker, ShrinksAPlayedCaseToTheLineThatFails) {
+    Case c{{"VORMIC", picture("planes2_23x5.pcx")}, {"wait 10", "key Down", "start nosuch", "type abc", "wait 10"}};
+    Outcome o = play(c, run_options());
+    ASSERT_EQ(o.kind, Outcome::Kind::command) << describe(o);
+    Case shrunk = shrink_case(c, o, run_options());
+    EXPECT_EQ(shrunk.lines, std::vector<std::string>{"start nosuch"});
+    EXPECT_EQ(o.kind, Outcome::Kind::command);
+    EXPECT_EQ(o.line, 1);
+}
+
+}  // namespace
