@@ -1,5 +1,5 @@
-// Whether the screen is true: what a full repaint from nothing would show, compared
-// with what the screen shows now. Empty when they agree.
+// Whether the screen is true: the test API's full repaint from nothing, compared with
+// what the screen shows now, in the soak's own rectangles. Empty when they agree.
 #pragma once
 
 #include <vector>
