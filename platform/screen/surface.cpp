@@ -281,9 +281,28 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
     if (!cells_in_view) return;
     for (int64_t i = first; i < last; ++i) {
         int cx = int(x + i * w);
-        if (cx < 0 || cx >= width_ || !clip.contains({cx, y})) continue;
+        if (cx < 0 || cx >= width_) continue;
+        // A cell that the clip cuts, its anchor outside, counts when the whole cell now
+        // shows the character: the rest was drawn before, and a window lying over that
+        // part of it has just gone.
+        if (!clip.contains({cx, y}) &&
+            (!clip.intersects({cx, y, cx + w, y + h}) || !shows_glyph(cx, y, font, chars[i], fg, bg, opaque)))
+            continue;
         add_cell({cx, y, w, h, uint8_t(text[i])});
     }
+}
+
+bool Surface::shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const {
+    if (font.width > 8 || x < 0 || y < 0 || x + font.width > width_ || y + font.height > height_) return false;
+    const uint8_t* glyph = font.glyph(ch);
+    for (int r = 0; r < font.height; ++r) {
+        const Pixel* d = pixels_.data() + size_t(y + r) * size_t(width_) + x;
+        for (int k = 0; k < font.width; ++k) {
+            const bool ink = (glyph[r] & (0x80 >> k)) != 0;
+            if (ink ? d[k] != fg : opaque && d[k] != bg) return false;
+        }
+    }
+    return true;
 }
 
 void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {

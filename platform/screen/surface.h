@@ -110,6 +110,8 @@ public:
 
 private:
     void add_cell(const TextCell& cell);
+    // Whether the cell at (x, y) shows ch in fg (on bg when opaque), pixel for pixel.
+    bool shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const;
     void release_cell(size_t at);
     // Forgets the cells anchored inside r (r lies inside the surface).
     void forget_anchors(const Rect& r);

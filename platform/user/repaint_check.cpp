@@ -4,6 +4,7 @@
 // later paint corrects; this finds them.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "kernel/session.h"
 #include "user/window_manager.h"
@@ -44,9 +45,13 @@ void pixel_differences(const Surface& a, const Surface& b, std::vector<Rect>& ou
     if (!run.empty()) out.push_back(run);
 }
 
-// The cells of any character that one surface records and the other does not.
-void text_differences(const Surface& a, const Surface& b, std::vector<Rect>& out) {
+// The cells of any character that one surface records and the other does not, among
+// those that count.
+template <typename Counts>
+void text_differences(const Surface& a, const Surface& b, Counts counts, std::vector<Rect>& out) {
     std::vector<TextCell> ca = a.text_cells(a.bounds()), cb = b.text_cells(b.bounds());
+    std::erase_if(ca, [&](const TextCell& c) { return !counts(c); });
+    std::erase_if(cb, [&](const TextCell& c) { return !counts(c); });
     std::sort(ca.begin(), ca.end(), cell_before);
     std::sort(cb.begin(), cb.end(), cell_before);
     auto cell_rect = [](const TextCell& c) { return Rect{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height}; };
@@ -123,9 +128,22 @@ std::vector<Rect> WindowManager::repaint_differences() {
             w->erase = p.erase;
         }
 
+    // A character that another window covers in part is forgotten or kept depending on
+    // what was drawn over it and when; only the wholly visible ones are compared.
+    std::map<HWND, Region> visible;
+    auto counts = [&](const TextCell& c) {
+        Window* w = window_at({c.x, c.y});
+        if (!w) return true;
+        auto it = visible.find(w->handle);
+        if (it == visible.end()) it = visible.emplace(w->handle, visible_region(*w, true)).first;
+        Region rest(Rect{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height});
+        rest.subtract(it->second);
+        rest.intersect(w->client);
+        return rest.empty();
+    };
     std::vector<Rect> out;
     pixel_differences(screen, *scratch_, out);
-    text_differences(screen, *scratch_, out);
+    text_differences(screen, *scratch_, counts, out);
     return out;
 }
 
