@@ -3,16 +3,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <memory>
 
 #include "kernel/module.h"
 #include "kernel/session.h"
 #include "options.h"
 #include "screen/driver.h"
 #include "screen/join.h"
-#include "user/window_manager.h"
+#include "screen/output_file.h"
 #include "screen/script.h"
+#include "user/window_manager.h"
 
 using namespace w16;
 
@@ -31,20 +31,6 @@ int mode_number(const std::string& mode) {
     return 2;
 }
 
-bool load_script(const std::string& path, std::vector<ScriptCommand>& commands, std::string& error) {
-    if (path == "-") return parse_script(std::cin, commands, error);
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read script " + path;
-        return false;
-    }
-    if (!parse_script(in, commands, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,8 +44,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<ScriptCommand> script;
-    if (!opt.script.empty() && !load_script(opt.script, script, error)) {
+    // A snapshot that could never be written is refused before anything runs.
+    if (!opt.snapshot.empty() && !output_path_writable(opt.snapshot, error)) {
+        std::fprintf(stderr, "w16: cannot write the snapshot: %s\n", error.c_str());
+        return 2;
+    }
+    // The script is opened now and read as it runs, a line at a time.
+    std::unique_ptr<ScriptReader> script;
+    if (!opt.script.empty() && !(script = ScriptReader::open(opt.script, error))) {
         std::fprintf(stderr, "w16: %s\n", error.c_str());
         return 2;
     }
@@ -127,12 +119,27 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    if (!script.empty()) {
-        // With a display the user may close the screen's window meanwhile: the rest of
-        // the script is then not waited for.
+    if (script) {
+        // A bad line stops the script there; the lines before it have run, and the
+        // session ends as after a script's last line. With a display the user may close
+        // the screen's window meanwhile: the rest of the script is then not waited for.
         bool open = true;
-        for (const ScriptCommand& c : script) {
-            if (!open) break;
+        std::string where = opt.script == "-" ? "" : opt.script + ": ";
+        ScriptCommand c;
+        while (open) {
+            ScriptReader::Status status = script->next(c, error, real_time ? 0 : -1);
+            if (status == ScriptReader::Status::end) break;
+            if (status == ScriptReader::Status::error) {
+                std::fprintf(stderr, "w16: %s%s\n", where.c_str(), error.c_str());
+                ok = false;
+                break;
+            }
+            if (status == ScriptReader::Status::waiting) {
+                // The next line has not come yet: the screen goes on meanwhile.
+                open = session.pump_real_time(20);
+                join_server.poll(session);
+                continue;
+            }
             if (real_time && c.kind == ScriptCommand::Kind::wait) {
                 uint64_t end = session.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
                 while (open && session.now() < end) {
@@ -142,7 +149,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (!driver.run(c, error)) {
-                std::fprintf(stderr, "w16: %s\n", error.c_str());
+                std::fprintf(stderr, "w16: %s%s\n", where.c_str(), error.c_str());
                 ok = false;
                 break;
             }
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
         session.wm().present();  // the screen as it ends is shown, not a frame before
     }
     if (!opt.snapshot.empty() && !driver.snapshot(opt.snapshot, error)) {
-        std::fprintf(stderr, "w16: cannot write %s: %s\n", opt.snapshot.c_str(), error.c_str());
+        std::fprintf(stderr, "w16: cannot write the snapshot: %s\n", error.c_str());
         ok = false;
     }
     if (opt.text || (!real_time && opt.snapshot.empty())) std::fputs(driver.text_capture().c_str(), stdout);

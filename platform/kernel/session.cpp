@@ -13,6 +13,7 @@
 #include "kernel/global_memory.h"
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
+#include "kernel/session_limits.h"
 #include "user/menu.h"
 #include "user/queue.h"
 #include "user/window_manager.h"
@@ -150,6 +151,11 @@ bool Session::task_ended(HTASK handle) const {
 
 HTASK Session::start_module(const std::string& name_or_path, const std::string& command_line,
                             std::string& error, int show) {
+    if (size_t(task_count()) >= limits::tasks) {
+        error = "cannot start " + name_or_path + ": the session already runs " +
+                std::to_string(limits::tasks) + " tasks, as many as it can hold";
+        return 0;
+    }
     std::vector<std::string> dirs = options_.module_dirs;
     if (dirs.empty()) dirs = default_module_dirs();
     std::string path = find_module_file(name_or_path, dirs, error);

@@ -1,12 +1,24 @@
 #include "screen/driver.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cstdint>
 
 #include "kernel/session.h"
+#include "screen/output_file.h"
 #include "screen/png.h"
 #include "user/window_manager.h"
 
 namespace w16 {
+
+namespace {
+
+// Screen coordinates are 16-bit. Whatever the caller gives, what the driver passes on
+// stays within them, and the sums below are made in 64 bits, so none overflows.
+constexpr int64_t kCoordinate = 32767;
+
+int coordinate(int64_t v) { return int(std::clamp<int64_t>(v, -kCoordinate, kCoordinate)); }
+
+}  // namespace
 
 void Driver::step() {
     // Input arrives at human pace: everything it causes is done before the next event.
@@ -55,8 +67,8 @@ void Driver::mouse(int kind, int x, int y, bool down) {
     ev.kind = kind == 0 ? InputEvent::Kind::mouse_move : InputEvent::Kind::mouse_button;
     ev.button = 1;
     ev.down = down;
-    ev.x = x;
-    ev.y = y;
+    ev.x = coordinate(x);
+    ev.y = coordinate(y);
     session_.wm().inject(ev);
     step();
 }
@@ -70,9 +82,9 @@ void Driver::click(int x, int y) {
 void Driver::drag(int x1, int y1, int x2, int y2) {
     mouse(0, x1, y1, false);
     mouse(1, x1, y1, true);
-    const int steps = 8;
-    for (int i = 1; i <= steps; ++i)
-        mouse(0, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps, false);
+    const int64_t steps = 8;
+    auto along = [steps](int64_t a, int64_t b, int64_t i) { return coordinate(a + (b - a) * i / steps); };
+    for (int64_t i = 1; i <= steps; ++i) mouse(0, along(x1, x2, i), along(y1, y2, i), false);
     mouse(1, x2, y2, false);
 }
 
@@ -82,9 +94,11 @@ void Driver::resize_active(int width, int height) {
     if (!w) return;
     HWND hwnd = w->handle;
     session_.call_in_task(w->task, [&wm, hwnd, width, height]() -> LRESULT {
-        if (Window* again = wm.window(hwnd))
-            wm.set_window_rect(*again, {again->rect.left, again->rect.top, again->rect.left + width,
-                                        again->rect.top + height});
+        if (Window* again = wm.window(hwnd)) {
+            int left = coordinate(again->rect.left), top = coordinate(again->rect.top);
+            wm.set_window_rect(*again, {left, top, coordinate(int64_t(left) + std::max(width, 0)),
+                                        coordinate(int64_t(top) + std::max(height, 0))});
+        }
         return 0;
     });
     step();
@@ -96,8 +110,15 @@ void Driver::move_active(int x, int y) {
     if (!w) return;
     HWND hwnd = w->handle;
     session_.call_in_task(w->task, [&wm, hwnd, x, y]() -> LRESULT {
-        if (Window* again = wm.window(hwnd))
-            wm.set_window_rect(*again, {x, y, x + again->rect.width(), y + again->rect.height()});
+        if (Window* again = wm.window(hwnd)) {
+            // The window keeps its size; near the edge of the coordinates its corner stops.
+            const Rect& r = again->rect;
+            int64_t w = std::clamp<int64_t>(int64_t(r.right) - r.left, 0, kCoordinate);
+            int64_t h = std::clamp<int64_t>(int64_t(r.bottom) - r.top, 0, kCoordinate);
+            int64_t left = std::clamp<int64_t>(x, -kCoordinate, kCoordinate - w);
+            int64_t top = std::clamp<int64_t>(y, -kCoordinate, kCoordinate - h);
+            wm.set_window_rect(*again, {int(left), int(top), int(left + w), int(top + h)});
+        }
         return 0;
     });
     step();
@@ -138,14 +159,15 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
     using K = ScriptCommand::Kind;
     auto n = [&](size_t i) { return i < c.numbers.size() ? c.numbers[i] : 0; };
     switch (c.kind) {
+    // Commands built by hand rather than parsed keep the parser's bounds too.
     case K::wait:
-        session_.advance(uint64_t(n(0)));
+        session_.advance(uint64_t(std::clamp(n(0), 0, script_limits::wait_ms)));
         return true;
     case K::type:
         type(c.text);
         return true;
     case K::key:
-        press(c.key, c.repeat);
+        press(c.key, std::min(c.repeat, script_limits::repeat));
         return true;
     case K::click:
         click(n(0), n(1));
@@ -168,15 +190,12 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
             return false;
         }
         return true;
-    case K::snaptext: {
-        std::ofstream out(c.text, std::ios::binary);
-        out << text_capture();
-        if (!out) {
-            error = "line " + std::to_string(c.line) + ": cannot write " + c.text;
+    case K::snaptext:
+        if (!write_output_file(c.text, text_capture(), error)) {
+            error = "line " + std::to_string(c.line) + ": " + error;
             return false;
         }
         return true;
-    }
     case K::start: {
         std::string why;
         if (!session_.start_module(c.text, c.args, why)) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "screen/output_file.h"
+
 namespace w16 {
 
 namespace {
@@ -87,28 +89,18 @@ bool write_png(const Surface& surface, const std::string& path, std::string& err
         error = path + ": the screen is empty";
         return false;
     }
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    OutputFile file;
+    if (!file.open(path, error)) return false;
     PngErrors errors;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(size_t(surface.width()) * 3);
-    bool ok = info && encode(png, info, file.get(), surface, row.data());
-    if (!ok) error = path + ": " + (info ? errors.message : "out of memory");
+    errno = 0;
+    bool ok = info && encode(png, info, file.stream(), surface, row.data());
+    // libpng says only "Write Error" when the file cannot take the bytes; errno says why.
+    if (!ok) error = path + ": " + (!info ? "out of memory" : errno ? std::strerror(errno) : errors.message);
     png_destroy_write_struct(&png, &info);
-    if (ok && std::fflush(file.get()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (std::fclose(file.release()) != 0 && ok) {
-        error = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    return ok && file.commit(error);
 }
 
 bool read_png(const std::string& path, int& w, int& h, std::vector<Pixel>& out, std::string& error) {

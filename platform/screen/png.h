@@ -8,8 +8,8 @@
 
 namespace w16 {
 
-// Writes the whole surface as 8-bit RGB. False with error set when the file cannot be
-// written; a partly written file is removed.
+// Writes the whole surface as 8-bit RGB, by way of an OutputFile. False with error set
+// when the file cannot be written; what stood at the path is then left as it was.
 bool write_png(const Surface& surface, const std::string& path, std::string& error);
 
 // Reads any PNG into 0x00RRGGBB pixels, row by row from the top (alpha is dropped,

@@ -1,10 +1,16 @@
 #include "screen/script.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 
 namespace w16 {
@@ -16,23 +22,26 @@ using Kind = ScriptCommand::Kind;
 struct CommandInfo {
     Kind kind;
     const char* name;
-    int numbers;         // how many numbers it takes; -1 for commands with other arguments
-    bool non_negative;   // its numbers must not be negative
+    int numbers;   // how many numbers it takes; -1 for commands with other arguments
+    int least;     // the range of its numbers
+    int most;
     const char* usage;
 };
 
+using namespace script_limits;
+
 constexpr std::array<CommandInfo, 11> commands_table{{
-    {Kind::wait, "wait", 1, true, "wait MS"},
-    {Kind::type, "type", -1, false, "type TEXT"},
-    {Kind::key, "key", -1, false, "key NAME [xN]"},
-    {Kind::click, "click", 2, false, "click X Y"},
-    {Kind::drag, "drag", 4, false, "drag X1 Y1 X2 Y2"},
-    {Kind::resize, "resize", 2, true, "resize W H"},
-    {Kind::move, "move", 2, false, "move X Y"},
-    {Kind::close, "close", 0, false, "close"},
-    {Kind::snap, "snap", -1, false, "snap FILE"},
-    {Kind::snaptext, "snaptext", -1, false, "snaptext FILE"},
-    {Kind::start, "start", -1, false, "start PROGRAM [ARGS]"},
+    {Kind::wait, "wait", 1, 0, wait_ms, "wait MS"},
+    {Kind::type, "type", -1, 0, 0, "type TEXT"},
+    {Kind::key, "key", -1, 0, 0, "key NAME [xN]"},
+    {Kind::click, "click", 2, -coordinate, coordinate, "click X Y"},
+    {Kind::drag, "drag", 4, -coordinate, coordinate, "drag X1 Y1 X2 Y2"},
+    {Kind::resize, "resize", 2, 0, coordinate, "resize W H"},
+    {Kind::move, "move", 2, -coordinate, coordinate, "move X Y"},
+    {Kind::close, "close", 0, 0, 0, "close"},
+    {Kind::snap, "snap", -1, 0, 0, "snap FILE"},
+    {Kind::snaptext, "snaptext", -1, 0, 0, "snaptext FILE"},
+    {Kind::start, "start", -1, 0, 0, "start PROGRAM [ARGS]"},
 }};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -57,7 +66,9 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-bool parse_number(const std::string& word, int& value, std::string& error) {
+// Any run of digits is a number; one too large to hold stays above every bound, for
+// the caller's range check to refuse.
+bool parse_number(const std::string& word, long long& value, std::string& error) {
     size_t i = word[0] == '-' ? 1 : 0;
     if (i == word.size()) {
         error = "'" + word + "' is not a number";
@@ -69,13 +80,9 @@ bool parse_number(const std::string& word, int& value, std::string& error) {
             error = "'" + word + "' is not a number";
             return false;
         }
-        v = v * 10 + (word[i] - '0');
-        if (v > INT_MAX) {
-            error = "'" + word + "' is too large";
-            return false;
-        }
+        if (v < 1000000000000LL) v = v * 10 + (word[i] - '0');
     }
-    value = int(word[0] == '-' ? -v : v);
+    value = word[0] == '-' ? -v : v;
     return true;
 }
 
@@ -199,12 +206,13 @@ LineResult parse_line(const std::string& line, ScriptCommand& c, std::string& er
         if (!parse_key_name(args[0], c.key, why)) return fail(why);
         if (args.size() == 2) {
             const std::string& r = args[1];
-            int n = 0;
+            long long n = 0;
             if (r.size() < 2 || (r[0] != 'x' && r[0] != 'X') || r[1] == '-' ||
                 !parse_number(r.substr(1), n, why))
                 return fail("bad repeat count '" + r + "', expected xN");
-            if (n < 1) return fail("repeat count must be at least 1");
-            c.repeat = n;
+            if (n < 1 || n > repeat)
+                return fail("repeat count must be from 1 to " + std::to_string(repeat));
+            c.repeat = int(n);
         }
         return LineResult::command;
     }
@@ -228,11 +236,14 @@ LineResult parse_line(const std::string& line, ScriptCommand& c, std::string& er
                     ", got " + std::to_string(args.size()));
     if (args.size() > wanted) return fail("unexpected '" + args[wanted] + "'");
     for (const std::string& a : args) {
-        int v = 0;
+        long long v = 0;
         std::string why;
         if (!parse_number(a, v, why)) return fail(why);
-        if (v < 0 && info->non_negative) return fail("'" + a + "' must not be negative");
-        c.numbers.push_back(v);
+        if (v < 0 && info->least == 0) return fail("'" + a + "' must not be negative");
+        if (v < info->least || v > info->most)
+            return fail("'" + a + "' is out of range (" + std::to_string(info->least) + " to " +
+                        std::to_string(info->most) + ")");
+        c.numbers.push_back(int(v));
     }
     return LineResult::command;
 }
@@ -245,21 +256,56 @@ const char* script_command_name(ScriptCommand::Kind kind) {
     return "?";
 }
 
+bool parse_script_line(const std::string& line, int number, std::optional<ScriptCommand>& command,
+                       std::string& error) {
+    command.reset();
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::string why;
+    if (text.size() > line_bytes) {
+        why = "longer than " + std::to_string(line_bytes) + " bytes";
+    } else {
+        ScriptCommand c;
+        c.line = number;
+        switch (parse_line(text, c, why)) {
+        case LineResult::empty: return true;
+        case LineResult::command: command = std::move(c); return true;
+        case LineResult::error: break;
+        }
+    }
+    error = "line " + std::to_string(number) + ": " + why;
+    return false;
+}
+
+namespace {
+
+// A line is read only up to the bound (and its '\r'): a longer one is refused
+// without being held whole. False at the end of the input.
+bool read_bounded_line(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    for (;;) {
+        int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        line.push_back(char(c));
+        if (line.size() > line_bytes + 1) return true;
+    }
+}
+
+}  // namespace
+
 bool parse_script(std::istream& in, std::vector<ScriptCommand>& commands, std::string& error) {
     std::vector<ScriptCommand> parsed;
     std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ScriptCommand c;
-        c.line = number;
-        std::string why;
-        switch (parse_line(line, c, why)) {
-        case LineResult::empty: break;
-        case LineResult::command: parsed.push_back(std::move(c)); break;
-        case LineResult::error: error = "line " + std::to_string(number) + ": " + why; return false;
-        }
+    std::optional<ScriptCommand> c;
+    std::istream::sentry ready(in, true);
+    for (int number = 1; ready && read_bounded_line(in, line); ++number) {
+        if (!parse_script_line(line, number, c, error)) return false;
+        if (c) parsed.push_back(std::move(*c));
     }
     if (in.bad()) {
         error = "the script could not be read";
@@ -267,6 +313,67 @@ bool parse_script(std::istream& in, std::vector<ScriptCommand>& commands, std::s
     }
     commands.insert(commands.end(), parsed.begin(), parsed.end());
     return true;
+}
+
+std::unique_ptr<ScriptReader> ScriptReader::open(const std::string& path, std::string& error) {
+    if (path == "-") return std::unique_ptr<ScriptReader>(new ScriptReader(STDIN_FILENO, false));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
+    if (fd < 0) {
+        error = "cannot read script " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<ScriptReader>(new ScriptReader(fd, true));
+}
+
+ScriptReader::~ScriptReader() {
+    if (owned_) ::close(fd_);
+}
+
+ScriptReader::Status ScriptReader::next(ScriptCommand& command, std::string& error, int timeout_ms) {
+    for (;;) {
+        size_t held = pending_.size() - start_;
+        if (at_end_ && held == 0) return Status::end;
+        size_t end = pending_.find('\n', std::max(scanned_, start_));
+        // The last line may lack its '\n'; a line past the bound is taken as it stands,
+        // to be refused.
+        if (end == std::string::npos && (at_end_ || held > line_bytes + 1)) end = pending_.size();
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(start_, end - start_);
+            start_ = std::min(end + 1, pending_.size());
+            std::optional<ScriptCommand> c;
+            if (!parse_script_line(line, ++line_, c, error)) return Status::error;
+            if (c) {
+                command = std::move(*c);
+                return Status::command;
+            }
+            continue;
+        }
+        scanned_ = pending_.size();
+        if (timeout_ms >= 0) {
+            pollfd p{fd_, POLLIN, 0};
+            int ready = ::poll(&p, 1, timeout_ms);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) return Status::waiting;
+        }
+        // What was taken goes only now, so each byte is moved at most once per read.
+        pending_.erase(0, start_);
+        scanned_ -= start_;
+        start_ = 0;
+        char buf[16384];
+        ssize_t got = ::read(fd_, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::string("the script could not be read: ") + std::strerror(errno);
+            return Status::error;
+        }
+        if (got == 0) at_end_ = true;
+        pending_.append(buf, size_t(got));
+    }
 }
 
 }  // namespace w16

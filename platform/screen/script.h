@@ -1,4 +1,4 @@
-// Input scripts: one command a line, read whole before the session starts.
+// Input scripts: one command a line, read and run a line at a time as they come.
 //
 //   wait MS              let MS milliseconds of session time pass
 //   type TEXT            type characters; \n Enter, \t Tab, \b Backspace, \e Esc,
@@ -19,9 +19,17 @@
 // names match without regard to case; leading blanks and a trailing carriage return are
 // ignored on every line. Type text that is UTF-8 is taken as the Windows Latin 1
 // characters it spells; bytes that are not UTF-8 are taken as Latin 1 as they stand.
+//
+// Numbers are bounded by what they can mean: coordinates lie within +-32767 (Windows
+// coordinates are 16-bit) and sizes within 0..32767, a wait is at most an hour
+// (3,600,000 ms: a longer one is several lines), a key repeats at most 10,000 times,
+// and a line holds at most 64 KB. A line past a bound is refused, as any bad line is.
+// Since lines run as they are read, the lines before a bad one have run by then.
 #pragma once
 
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,10 +50,50 @@ struct ScriptCommand {
     int repeat = 1;             // key
 };
 
+namespace script_limits {
+constexpr int coordinate = 32767;
+constexpr int wait_ms = 3600000;
+constexpr int repeat = 10000;
+constexpr size_t line_bytes = 65536;  // without the line's end
+}  // namespace script_limits
+
 const char* script_command_name(ScriptCommand::Kind kind);
+
+// Parses line number `number` of a script, without its '\n'. A blank or comment line
+// gives no command. False with error "line N: what is wrong" for a bad line.
+bool parse_script_line(const std::string& line, int number, std::optional<ScriptCommand>& command,
+                       std::string& error);
 
 // Appends the script's commands. On the first bad line, false with error
 // "line N: what is wrong"; commands is then left as it was.
 bool parse_script(std::istream& in, std::vector<ScriptCommand>& commands, std::string& error);
+
+// Reads a script from a file or a pipe a line at a time, as the lines come: another
+// program may write them while the session runs them.
+class ScriptReader {
+public:
+    // The script at path ('-' for standard input); null with error when it cannot be opened.
+    static std::unique_ptr<ScriptReader> open(const std::string& path, std::string& error);
+    ~ScriptReader();
+    ScriptReader(const ScriptReader&) = delete;
+    ScriptReader& operator=(const ScriptReader&) = delete;
+
+    enum class Status { command, waiting, end, error };
+    // The next command. With timeout_ms >= 0, waiting when no whole line came within
+    // that time; with a negative one it waits as long as the writer takes. error is
+    // "line N: what is wrong" for a bad line, and says why for a failed read.
+    Status next(ScriptCommand& command, std::string& error, int timeout_ms = -1);
+
+private:
+    ScriptReader(int fd, bool owned) : fd_(fd), owned_(owned) {}
+
+    int fd_;
+    bool owned_;
+    std::string pending_;  // bytes read; those from start_ on are not yet taken as lines
+    size_t start_ = 0;
+    size_t scanned_ = 0;   // pending_ up to here holds no '\n' after start_
+    int line_ = 0;
+    bool at_end_ = false;
+};
 
 }  // namespace w16

@@ -60,10 +60,12 @@ WindowManager::WindowManager(Session& session) : session_(session) {
 WindowManager::~WindowManager() = default;
 
 HWND WindowManager::new_hwnd() {
+    // 5,120 handles, more than limits::windows, so a free one is always found; the
+    // desktop's is never given again.
     do {
-        next_hwnd_ = uint16_t(next_hwnd_ + 0x14);
+        next_hwnd_ = uint16_t(next_hwnd_ + 0x0C);
         if (next_hwnd_ < 0x1000) next_hwnd_ = 0x1000;
-    } while (windows_.count(next_hwnd_));
+    } while (windows_.count(next_hwnd_) || (desktop_ && desktop_->handle == next_hwnd_));
     return next_hwnd_;
 }
 
@@ -200,6 +202,7 @@ Rect WindowManager::default_placement(int& x, int& y, int& w, int& h, DWORD styl
 HWND WindowManager::create_window(const char* class_name, const char* text, DWORD style, int x,
                                   int y, int w, int h, HWND parent_handle, HMENU menu,
                                   HINSTANCE instance, void*) {
+    if (windows_.size() >= limits::windows) return 0;
     auto cls = find_class(class_name, instance);
     if (!cls) return 0;
     Window* parent = desktop_.get();

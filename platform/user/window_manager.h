@@ -13,6 +13,7 @@
 
 #include <w16/windows.h>
 
+#include "kernel/session_limits.h"
 #include "screen/backend.h"
 #include "screen/region.h"
 #include "user/window.h"
@@ -186,7 +187,7 @@ private:
     std::vector<std::shared_ptr<WindowClass>> classes_;
     std::vector<HWND> stale_scroll_bars_;
     std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
-    std::array<Timer, 16> timers_{};
+    std::array<Timer, limits::timers> timers_{};
     Caret caret_;
     Rect presented_caret_;  // the caret as the backend last showed it
     HWND focus_ = 0;

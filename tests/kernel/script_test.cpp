@@ -1,8 +1,12 @@
 #include "screen/script.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
+
+#include "temp_dir.h"
 
 namespace w16 {
 namespace {
@@ -121,7 +125,19 @@ TEST(Script, BadLines) {
         {"wait abc", "line 1: wait: 'abc' is not a number"},
         {"wait 1O", "line 1: wait: '1O' is not a number"},
         {"wait -", "line 1: wait: '-' is not a number"},
-        {"wait 99999999999", "line 1: wait: '99999999999' is too large"},
+        {"wait 99999999999", "line 1: wait: '99999999999' is out of range (0 to 3600000)"},
+        {"wait 3600001", "line 1: wait: '3600001' is out of range (0 to 3600000)"},
+        {"click 32768 0", "line 1: click: '32768' is out of range (-32767 to 32767)"},
+        {"click 0 -32768", "line 1: click: '-32768' is out of range"},
+        {"drag 0 0 2000000000 0", "line 1: drag: '2000000000' is out of range"},
+        {"drag -99999999999999999999 0 0 0", "line 1: drag: '-99999999999999999999' is out of range"},
+        {"move 2147483647 2147483647", "line 1: move: '2147483647' is out of range"},
+        {"move -2147483647 -2147483647", "line 1: move: '-2147483647' is out of range"},
+        {"resize 2147483647 2147483647", "line 1: resize: '2147483647' is out of range (0 to 32767)"},
+        {"resize 32768 1", "line 1: resize: '32768' is out of range"},
+        {"key A x10001", "line 1: key: repeat count must be from 1 to 10000"},
+        {"key A x2147483647", "line 1: key: repeat count must be from 1 to 10000"},
+        {"key A x99999999999999999999", "line 1: key: repeat count must be from 1 to 10000"},
         {"click 1", "line 1: click: needs 2 numbers, got 1 (click X Y)"},
         {"drag 1 2 3", "line 1: drag: needs 4 numbers, got 3"},
         {"resize -1 5", "line 1: resize: '-1' must not be negative"},
@@ -129,7 +145,7 @@ TEST(Script, BadLines) {
         {"close now", "line 1: close: unexpected 'now'"},
         {"key", "line 1: key: missing key name"},
         {"key Foo", "line 1: key: unknown key name 'Foo'"},
-        {"key Down x0", "line 1: key: repeat count must be at least 1"},
+        {"key Down x0", "line 1: key: repeat count must be from 1 to 10000"},
         {"key Down 5", "line 1: key: bad repeat count '5', expected xN"},
         {"key Down x-2", "line 1: key: bad repeat count 'x-2'"},
         {"key Down x5 x6", "line 1: key: unexpected 'x6'"},
@@ -154,6 +170,42 @@ TEST(Script, BadLines) {
     }
 }
 
+TEST(Script, NumbersUpToTheirBoundsAreTaken) {
+    auto c = parse_ok(
+        "wait 3600000\n"
+        "click -32767 32767\n"
+        "drag 32767 -32767 -32767 32767\n"
+        "move -32767 -32767\n"
+        "resize 32767 0\n"
+        "key A x10000\n");
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].numbers, std::vector<int>{3600000});
+    EXPECT_EQ(c[1].numbers, (std::vector<int>{-32767, 32767}));
+    EXPECT_EQ(c[2].numbers, (std::vector<int>{32767, -32767, -32767, 32767}));
+    EXPECT_EQ(c[3].numbers, (std::vector<int>{-32767, -32767}));
+    EXPECT_EQ(c[4].numbers, (std::vector<int>{32767, 0}));
+    EXPECT_EQ(c[5].repeat, 10000);
+}
+
+TEST(Script, LinesAreBoundedAt64KB) {
+    const size_t most = script_limits::line_bytes;
+    std::string text(most - 5, 'a');  // "type " and the text fill the line exactly
+    auto c = parse_ok("type " + text + "\r\n");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].text, text);
+
+    // Longer lines are refused wherever they stand, whether or not a line end follows,
+    // and without holding a line of a million bytes.
+    for (std::string script : {"wait 1\ntype " + text + "a\n", "wait 1\ntype " + std::string(1000000, 'b'),
+                               "wait 1\n" + std::string(most + 1, '#') + "\nwait 2\n"}) {
+        std::istringstream in(script);
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        EXPECT_FALSE(parse_script(in, commands, error));
+        EXPECT_EQ(error, "line 2: longer than 65536 bytes");
+    }
+}
+
 TEST(Script, ErrorNamesItsLineAndKeepsWhatWasThere) {
     std::istringstream in("wait 1\n\n# fine so far\nclick 1 2\nclick x 2\nwait 3\n");
     std::vector<ScriptCommand> commands(1);
@@ -175,6 +227,95 @@ TEST(Script, TypedTextIsTypableKeyByKey) {
 TEST(Script, CommandNames) {
     EXPECT_STREQ(script_command_name(Kind::snaptext), "snaptext");
     EXPECT_STREQ(script_command_name(Kind::start), "start");
+}
+
+}  // namespace
+}  // namespace w16
+
+namespace w16 {
+namespace {
+
+// A pipe whose writing end the test holds, and a reader on its other end.
+struct PipeScript {
+    int fds[2] = {-1, -1};
+    std::unique_ptr<ScriptReader> reader;
+    PipeScript() {
+        EXPECT_EQ(::pipe(fds), 0);
+        // Room for a whole script, so that a writer never waits on a reader that stopped.
+        ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+        std::string error;
+        reader = ScriptReader::open("/dev/fd/" + std::to_string(fds[0]), error);
+        EXPECT_TRUE(reader) << error;
+    }
+    ~PipeScript() {
+        if (fds[1] >= 0) ::close(fds[1]);
+        ::close(fds[0]);
+    }
+    void write(const std::string& bytes) { ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void close_writer() {
+        ::close(fds[1]);
+        fds[1] = -1;
+    }
+};
+
+using Status = ScriptReader::Status;
+
+TEST(ScriptReader, TakesEachLineAsItComes) {
+    PipeScript p;
+    ScriptCommand c;
+    std::string error;
+    EXPECT_EQ(p.reader->next(c, error, 0), Status::waiting);
+    p.write("wait 5\n# a comment\n\nclick 1");
+    ASSERT_EQ(p.reader->next(c, error, 0), Status::command) << error;
+    EXPECT_EQ(c.kind, ScriptCommand::Kind::wait);
+    EXPECT_EQ(c.line, 1);
+    EXPECT_EQ(p.reader->next(c, error, 0), Status::waiting) << "half a line is not run";
+    p.write(" 2\r\nmove 3 4");
+    ASSERT_EQ(p.reader->next(c, error, 0), Status::command) << error;
+    EXPECT_EQ(c.numbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(c.line, 4);
+    p.close_writer();
+    ASSERT_EQ(p.reader->next(c, error), Status::command) << "the last line needs no line end";
+    EXPECT_EQ(c.numbers, (std::vector<int>{3, 4}));
+    EXPECT_EQ(p.reader->next(c, error), Status::end);
+    EXPECT_EQ(p.reader->next(c, error), Status::end);
+}
+
+TEST(ScriptReader, StopsAtABadLine) {
+    struct Case {
+        std::string script;
+        const char* error;
+    } cases[] = {
+        {"wait 1\nwait x\nwait 2\n", "line 2: wait: 'x' is not a number"},
+        {"wait 1\n" + std::string(200000, 'w'), "line 2: longer than 65536 bytes"},
+        {"wait 1\nkey A x10001\n", "line 2: key: repeat count must be from 1 to 10000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.error);
+        PipeScript p;
+        p.write(k.script);
+        p.close_writer();
+        ScriptCommand c;
+        std::string error;
+        EXPECT_EQ(p.reader->next(c, error), Status::command) << error;
+        EXPECT_EQ(p.reader->next(c, error), Status::error);
+        EXPECT_EQ(error.rfind(k.error, 0), 0u) << error;
+    }
+}
+
+TEST(ScriptReader, OpensFilesAndRefusesWhatIsNone) {
+    TempDir dir;
+    std::string error;
+    auto reader = ScriptReader::open(dir.write("s.txt", "close\n"), error);
+    ASSERT_TRUE(reader) << error;
+    ScriptCommand c;
+    EXPECT_EQ(reader->next(c, error, 0), Status::command);
+    EXPECT_EQ(reader->next(c, error, 0), Status::end);
+    for (const std::string& bad : {dir.file("missing.txt"), dir.path()}) {
+        error.clear();
+        EXPECT_FALSE(ScriptReader::open(bad, error));
+        EXPECT_EQ(error.rfind("cannot read script " + bad + ": ", 0), 0u) << error;
+    }
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ struct LauncherResult {
     std::string out;  // standard output and standard error, in order
 };
 
-inline LauncherResult run_w16(const std::string& args) {
+// shell_prefix runs first in the shell that starts the launcher (limits, traps).
+inline LauncherResult run_w16(const std::string& args, const std::string& shell_prefix = "") {
     LauncherResult r;
-    std::string cmd = std::string(W16_LAUNCHER) + " " + args + " 2>&1";
+    std::string cmd = shell_prefix + std::string(W16_LAUNCHER) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
