@@ -17,16 +17,13 @@ void trim(char* text) {
     memmove(text, text + start, length - start + 1);
 }
 
-// The console drops NUL bytes anyway; printing the pieces between them keeps "%.*s"
-// from stopping early.
-void print_bytes(const char* bytes, UINT count) {
-    UINT start = 0;
-    while (start < count) {
-        UINT end = start;
-        while (end < count && bytes[end] != 0) ++end;
-        if (end > start) vexlo_printf("%.*s", int(end - start), bytes + start);
-        start = end + 1;
-    }
+// The console drops NUL bytes, so they are dropped here first: the rest of the chunk
+// goes in one write, however many NULs it holds ("%.*s" would stop at the first).
+void print_bytes(char* bytes, UINT count) {
+    UINT kept = 0;
+    for (UINT i = 0; i < count; ++i)
+        if (bytes[i] != 0) bytes[kept++] = bytes[i];
+    if (kept > 0) vexlo_printf("%.*s", int(kept), bytes);
 }
 
 }  // namespace

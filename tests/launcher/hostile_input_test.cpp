@@ -222,3 +222,33 @@ TEST(HostileInput, AScriptOfManyLinesRunsInConstantMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the window that shows file, after its caption line.
+std::string window_text(const std::string& capture) {
+    size_t at = capture.find('\n');
+    return at == std::string::npos ? "" : capture.substr(at + 1);
+}
+
+// NULs show as nothing, however densely they come: vcat shows what the same file
+// without them shows.
+TEST(HostileInput, VcatShowsNulDenseDataAsTheTextWithoutItsNuls) {
+    std::string dense, plain;
+    for (int i = 0; i < 4000; ++i) {
+        const char* piece = i % 7 == 6 ? "line\n" : i % 3 ? "ab" : "\t";
+        dense += piece + std::string(size_t(i % 4 + 1), '\0');
+        plain += piece;
+    }
+    dense += std::string(5000, '\0') + "end";
+    plain += "end";
+    std::string dense_file = ::testing::TempDir() + "dense.bin";
+    std::ofstream(dense_file, std::ios::binary) << dense;
+    LauncherResult a = run_w16("--backend headless --time 0 vcat " + dense_file);
+    LauncherResult b = run_w16("--backend headless --time 0 vcat " + write_temp("plain.txt", plain));
+    EXPECT_EQ(a.status, 0) << a.out;
+    EXPECT_NE(a.out.find("abab    end"), std::string::npos) << a.out;
+    EXPECT_EQ(window_text(a.out), window_text(b.out));
+}
+
+}  // namespace
