@@ -5,6 +5,7 @@
 #include <w16/windows.h>
 
 #include <climits>
+#include <functional>
 
 #include "kernel/session.h"
 #include "kernel/session_limits.h"
@@ -12,15 +13,19 @@
 
 namespace {
 
+void register_plain_class(HINSTANCE inst, const char* name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
 int created = 0;
 bool created_after_destroy = false;
 
 INT many_windows_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.hInstance = inst;
-    wc.lpszClassName = "many";
-    RegisterClass(&wc);
+    register_plain_class(inst, "many");
     HWND parent = CreateWindow("many", "Parent", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, inst, nullptr);
     created = parent ? 1 : 0;
     HWND last = 0;
@@ -54,11 +59,7 @@ TEST(SessionLimits, CreateWindowPastTheLimitReturnsZero) {
 HWND shown = 0;
 
 INT shown_window_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.hInstance = inst;
-    wc.lpszClassName = "shown";
-    RegisterClass(&wc);
+    register_plain_class(inst, "shown");
     shown = CreateWindow("shown", "Shown", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, 0, 0, inst, nullptr);
     ShowWindow(shown, SW_SHOWNORMAL);
     MSG msg;
