@@ -136,11 +136,16 @@ TEST(HostileInput, TheExtremesWithinTheBoundsRun) {
 // The launcher with its standard input on a pipe that the test writes as it goes.
 class PipedLauncher {
 public:
-    explicit PipedLauncher(const std::string& args) {
+    // Under the address sanitizer freed memory is held back for a while (256 MB of it),
+    // which would look like growth: with quarantine 0 it is not.
+    explicit PipedLauncher(const std::string& args, bool no_quarantine = false) {
         int in[2];
         EXPECT_EQ(pipe(in), 0);
+        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        if (no_quarantine) asan += (asan.empty() ? "" : ":") + std::string("quarantine_size_mb=0");
         pid_ = fork();
         if (pid_ == 0) {
+            setenv("ASAN_OPTIONS", asan.c_str(), 1);
             dup2(in[0], 0);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -213,7 +218,7 @@ TEST(HostileInput, AScriptOfManyLinesRunsInConstantMemory) {
     long rss[2] = {};
     const int lines[2] = {1000, 100000};
     for (int i = 0; i < 2; ++i) {
-        PipedLauncher w16("--backend headless --script - tamble2");
+        PipedLauncher w16("--backend headless --script - tamble2", true);
         w16.write(repeat_lines("wait 0", lines[i]));
         EXPECT_EQ(w16.finish(rss[i]), 0);
     }
