@@ -32,14 +32,16 @@ std::string repeat_lines(const std::string& line, int times) {
 
 struct Fixtures {
     std::string dir = ::testing::TempDir() + "w16-hostile-" + std::to_string(getpid());
-    std::string folder = dir + "/folder";
-    std::string fifo = dir + "/fifo";
+    std::string folder = dir + "/folder.png";
+    std::string fifo = dir + "/fifo.png";
+    std::string device_link = dir + "/full.png";  // a link to /dev/full
     std::string old_png = dir + "/old.png";
     std::string old_bytes = "not yet a picture, and it must stay";
     Fixtures() {
         fs::remove_all(dir);
         fs::create_directories(folder);
         mkfifo(fifo.c_str(), 0600);
+        fs::create_symlink("/dev/full", device_link);
         std::ofstream(old_png, std::ios::binary) << old_bytes;
     }
     ~Fixtures() { fs::remove_all(dir); }
@@ -64,9 +66,9 @@ TEST(HostileInput, EachCaseIsRefusedAndLosesNothing) {
     Fixtures f;
     const std::string million(1000000, 'a');
     const HostileCase cases[] = {
-        {"a snapshot onto a device", "--snapshot /dev/full tamble2", "",
-         "w16: cannot write the snapshot: /dev/full: is a device",
-         [] { return fs::is_character_file("/dev/full"); }},
+        {"a snapshot through a link to a device", "--snapshot " + f.device_link + " tamble2", "",
+         "w16: cannot write the snapshot: " + f.device_link + ": is a symbolic link",
+         [&] { return fs::is_character_file("/dev/full") && fs::is_symlink(f.device_link); }},
         {"snap onto a device", "--script SCRIPT tamble2", "snap /dev/full\nwait 10\n",
          "line 1: /dev/full: is a device", [] { return fs::is_character_file("/dev/full"); }},
         {"snaptext onto a device", "--script SCRIPT tamble2", "wait 10\nsnaptext /dev/full\n",
