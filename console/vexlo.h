@@ -100,8 +100,13 @@ int16_t vexlo_typeahead_empty(void);
 // ---------------------------------------------------------------- program module
 // The library's window procedure; every program exports it as "WNDPROC".
 LRESULT WNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// The console icon, VEXLO_ICON; every program lists it among its module's resources.
-extern const W16Resource vexlo_icon_resource;
+// The console icon, VEXLO_ICON, as a .ico file image. Every program lists it among its
+// module's resources; the macro is a constant initializer in C as in C++:
+//   static const W16Resource resources[] = {vexlo_icon_resource};
+#define VEXLO_ICON_SIZE 766
+extern const unsigned char vexlo_icon_data[VEXLO_ICON_SIZE];
+// Type 14 is RT_GROUP_ICON.
+#define vexlo_icon_resource {14, "VEXLO_ICON", vexlo_icon_data, VEXLO_ICON_SIZE}
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@ namespace w16 {
 namespace {
 
 struct FontCase {
+    const char* name;
     int stock_id;
     int width, height, ascent;
     uint8_t charset, first_char, last_char;
@@ -43,12 +44,13 @@ TEST_P(StockFont, HasTheDocumentedMetrics) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, StockFont,
-    ::testing::Values(FontCase{OEM_FIXED_FONT, 8, 13, 11, 255, 0x00, 0xFF, 400},
-                      FontCase{ANSI_FIXED_FONT, 7, 14, 12, 0, 0x20, 0xFF, 400},
-                      FontCase{SYSTEM_FIXED_FONT, 8, 16, 12, 0, 0x20, 0xFF, 400},
-                      FontCase{ANSI_VAR_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700},
-                      FontCase{SYSTEM_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700},
-                      FontCase{DEVICE_DEFAULT_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700}));
+    ::testing::Values(FontCase{"OemFixed", OEM_FIXED_FONT, 8, 13, 11, 255, 0x00, 0xFF, 400},
+                      FontCase{"AnsiFixed", ANSI_FIXED_FONT, 7, 14, 12, 0, 0x20, 0xFF, 400},
+                      FontCase{"SystemFixed", SYSTEM_FIXED_FONT, 8, 16, 12, 0, 0x20, 0xFF, 400},
+                      FontCase{"AnsiVar", ANSI_VAR_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700},
+                      FontCase{"System", SYSTEM_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700},
+                      FontCase{"DeviceDefault", DEVICE_DEFAULT_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700}),
+    [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 TEST(StockFonts, TheThreeFixedFontsDifferAndTheCaptionFontFitsTheCaption) {
     std::set<std::tuple<int, int>> sizes;

@@ -179,7 +179,11 @@ TEST_P(SurfaceScroll, MovesPixelsInsideAreaWithOverlapAndKeepsUncovered) {
 INSTANTIATE_TEST_SUITE_P(Directions, SurfaceScroll,
                          ::testing::Values(ScrollCase{0, -5}, ScrollCase{0, 7}, ScrollCase{-3, 0},
                                            ScrollCase{9, 0}, ScrollCase{5, -2}, ScrollCase{-4, 6},
-                                           ScrollCase{0, -37}, ScrollCase{60, 0}));
+                                           ScrollCase{0, -37}, ScrollCase{60, 0}),
+                         [](const ::testing::TestParamInfo<ScrollCase>& info) {
+                             auto part = [](int d) { return (d < 0 ? "m" : "") + std::to_string(d < 0 ? -d : d); };
+                             return "dx" + part(info.param.dx) + "_dy" + part(info.param.dy);
+                         });
 
 TEST_F(SurfaceTest, ScrollChangesOnlyDestinationInsideClipAndArea) {
     fill_pattern();

@@ -83,21 +83,14 @@ def cpp_source(data):
         "// Windows .ico file image: one 32 x 32 image of 16 colours.",
         '#include "vexlo.h"',
         "",
-        "namespace {",
-        "",
-        "const unsigned char vexlo_icon_bytes[%d] = {" % len(data),
+        "// vexlo.h gives the size, VEXLO_ICON_SIZE; a picture of another size fails here.",
+        "const unsigned char vexlo_icon_data[%d] = {" % len(data),
     ]
     for start in range(0, len(data), 16):
         chunk = data[start:start + 16]
         lines.append("    " + " ".join("0x%02X," % b for b in chunk))
     lines += [
         "};",
-        "",
-        "}  // namespace",
-        "",
-        "// Type 14 is RT_GROUP_ICON.",
-        'extern "C" const W16Resource vexlo_icon_resource = {14, "VEXLO_ICON", vexlo_icon_bytes,',
-        "                                                    sizeof vexlo_icon_bytes};",
         "",
     ]
     return "\n".join(lines)
