@@ -1,4 +1,4 @@
-// The random-session soak's pieces: the generator makes valid lines from its seed alone,
+// The random-session soak with a few fixed seeds, and its pieces: the generator makes valid lines from its seed alone,
 // the runner finds each kind of fault where it shows, the screen check sees a screen
 // that lies, and the shrinker keeps exactly what a failure needs.
 #include <gtest/gtest.h>
@@ -42,6 +42,46 @@ void start_viewer(w16::test::TestSession& s) {
     std::string error;
     ASSERT_TRUE(s.start_module("VORMIC", picture("planes4_37x11.pcx"), error)) << error;
     s.run_until_idle();
+}
+
+// Whole sessions: each seed's script checked after every line, and at the end.
+class SoakSeed : public testing::TestWithParam<uint64_t> {};
+
+TEST_P(SoakSeed, EveryStepShowsTheTrueScreenAndEveryTaskEndsWell) {
+    SoakFiles files(testing::TempDir(), W16_TEST_DATA_DIR "/pcx");
+    ASSERT_TRUE(files.ok()) << files.error();
+    Case played;
+    Outcome o = soak(GetParam(), W16_SOAK_STEPS, files.generator_options(), run_options(), played);
+    EXPECT_GE(played.lines.size(), size_t(W16_SOAK_STEPS)) << describe(o);
+    if (o.failed()) {
+        files.keep();
+        // Bounded here; w16-soak --seed N shrinks to the end.
+        Case shrunk = shrink_case(played, o, run_options(), 40);
+        ADD_FAILURE() << describe(o) << "\n" << script_text(shrunk, "seed " + std::to_string(GetParam()));
+    }
+}
+
+// A seed that finds a fault not yet fixed stays out of this list until the fix lands.
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeed, testing::Values(107, 109, 123, 126));
+
+// Sessions that the soak once found showing a false screen, shrunk, kept once fixed.
+TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
+    struct Row {
+        const char* name;
+        Program first;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"a console program closed over the desktop", {"ostrid", ""}, {"close"}},
+        {"the console's first line of output gives its scroll bar a thumb", {"vecho", ""}, {"wait 100"}},
+        {"a system menu left open when another program starts and opens its own",
+         {"VORMIC", picture("planes4_padded_200x3.pcx")},
+         {"key Alt+Space", "start VORMIC " + picture("packed2_19x5.pcx"), "key Alt+Space"}},
+    };
+    for (const Row& row : rows) {
+        Outcome o = play({row.first, row.lines}, run_options());
+        EXPECT_FALSE(o.failed()) << row.name << ": " << describe(o);
+    }
 }
 
 // The generator against one idle session: what it makes depends on the seed alone, and
