@@ -1,7 +1,7 @@
-# Program code calls the run-time's exit and atexit; in w16 they end the task, not the
+# Program code calls the run-time's exit, atexit and abort; in w16 they end the task, not the
 # process, so a program's references to them are bound to the platform's own.
 function(w16_program_link_options target)
-  target_link_options(${target} PRIVATE -Wl,--wrap=exit -Wl,--wrap=atexit)
+  target_link_options(${target} PRIVATE -Wl,--wrap=exit -Wl,--wrap=atexit -Wl,--wrap=abort)
 endfunction()
 
 # w16_add_module(NAME SOURCES src... [LIBS lib...])

@@ -1,8 +1,9 @@
 // The C run-time's exit list for programs. Program modules are linked with
-// --wrap=exit --wrap=atexit, so that their calls land here: exit ends the task, never
-// the host process.
+// --wrap=exit --wrap=atexit --wrap=abort, so that their calls land here: exit ends the
+// task, never the host process, and abort ends it as a fault of the program.
 #include <cstdlib>
 
+#include "kernel/fault.h"
 #include "kernel/session.h"
 
 extern "C" {
@@ -17,6 +18,11 @@ __attribute__((visibility("default"))) int __wrap_atexit(void (*fn)(void)) {
     w16::Session* s = w16::Session::current();
     if (!s || !s->running_task()) std::exit(status);
     s->exit_task(status);
+}
+
+[[noreturn]] __attribute__((visibility("default"), noinline)) void __wrap_abort(void) {
+    w16::program_aborted(__builtin_return_address(0));
+    std::abort();
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -59,6 +60,7 @@ size_t global_bytes_after(const void* p) {
 Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (g_session) throw std::logic_error("a w16 session is already running in this process");
     g_session = this;
+    faults_ = std::make_unique<FaultHandlers>();
     backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
     real_start_ = steady_ms();
     screen_ = std::make_unique<Surface>(options_.width, options_.height);
@@ -89,6 +91,7 @@ Session::~Session() {
         tasks_.clear();
     }
     wm_.reset();
+    faults_.reset();
     g_session = nullptr;
 }
 
@@ -194,6 +197,7 @@ HTASK Session::launch(const std::shared_ptr<ModuleInstance>& mi, W16WinMainProc 
     modules_.push_back(mi);
     auto task = std::make_unique<Task>();
     task->handle = new_task_handle();
+    task->number = ++tasks_started_;
     task->module = mi;
     task->prev_instance = prev;
     task->command_line = command_line;
@@ -217,14 +221,22 @@ HTASK Session::start_function(W16WinMainProc win_main, const std::string& comman
 }
 
 void Session::task_main(Task* task) {
+    TaskFaultScope faults(reinterpret_cast<const void*>(task->win_main), task->module->name, task->number);
     baton_.wait_for(task);
     t_task = task;
     task->state = Task::State::running;
     try {
-        INT result = task->win_main(task->instance(), task->prev_instance,
-                                    task->command_line.data(), INT(task->show));
+        INT result = call_program([task] {
+            return task->win_main(task->instance(), task->prev_instance, task->command_line.data(),
+                                  INT(task->show));
+        });
         exit_task(result);
     } catch (const TaskExit&) {
+    } catch (const TaskFault&) {
+        // The exit list is not run: the program is not trusted to run any more of its code.
+        task->exit_code = faults.exit_code();
+        std::fprintf(stderr, "%s\n", faults.message().c_str());
+        std::fflush(stderr);
     }
     clean_up_task(*task);
     task->state = Task::State::finished;
@@ -247,7 +259,7 @@ void Session::exit_task(int status) {
     // each runs at most once.
     while (t->exit_count > 0) {
         void (*fn)() = t->exit_list[size_t(--t->exit_count)];
-        fn();
+        call_program(fn);
     }
     throw TaskExit{};
 }
@@ -458,7 +470,7 @@ void Session::serve_incoming(Task& task) {
                 --task.send_depth;
             }
         } done{call, task};
-        call->result = call->call();
+        call->result = call_program(call->call);
     }
 }
 

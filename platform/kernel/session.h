@@ -15,6 +15,7 @@
 #include <w16/windows.h>
 
 #include "kernel/baton.h"
+#include "kernel/fault.h"
 #include "kernel/task.h"
 #include "screen/backend.h"
 #include "screen/surface.h"
@@ -56,6 +57,8 @@ public:
     ProcInstances& procs() { return *procs_; }
     WindowManager& wm() { return *wm_; }
     Backend& backend() { return *backend_; }
+    // Null while the session is being made or taken down.
+    const FaultHandlers* fault_handlers() const { return faults_.get(); }
     const SessionOptions& options() const { return options_; }
 
     // ------------------------------------------------------------ tasks
@@ -130,6 +133,7 @@ private:
     void reap_threads();
 
     SessionOptions options_;
+    std::unique_ptr<FaultHandlers> faults_;
     std::unique_ptr<Surface> screen_;
     std::unique_ptr<Gdi> gdi_;
     std::unique_ptr<MenuTable> menus_;
@@ -147,6 +151,7 @@ private:
     std::vector<std::shared_ptr<ModuleInstance>> modules_;
     std::vector<std::pair<HTASK, int>> ended_;
     std::vector<std::thread> finished_threads_;
+    int tasks_started_ = 0;
     uint16_t next_task_ = 0x0100;
     uint16_t next_instance_ = 0x1000;
     uint64_t virtual_now_ = 0;

@@ -57,6 +57,7 @@ public:
     };
 
     HTASK handle = 0;
+    int number = 0;  // 1 for the session's first task, 2 for the next, ...
     std::shared_ptr<ModuleInstance> module;
     HINSTANCE prev_instance = 0;
     std::string command_line;

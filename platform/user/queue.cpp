@@ -3,6 +3,7 @@
 // then WM_PAINT while an update region is not empty, then WM_TIMER when a timer is due.
 #include <w16/windows.h>
 
+#include "kernel/fault.h"
 #include "kernel/proc_instances.h"
 #include "kernel/session.h"
 #include "user/queue.h"
@@ -154,7 +155,7 @@ LONG DispatchMessage(const MSG* msg) {
         // A timer with a procedure of its own: lParam names its slot.
         FARPROC proc = session().procs().resolve(wm().timer_proc(msg->lParam));
         if (proc) {
-            reinterpret_cast<TIMERPROC>(proc)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+            call_program([&] { reinterpret_cast<TIMERPROC>(proc)(msg->hwnd, WM_TIMER, msg->wParam, msg->time); });
             return 0;
         }
     }

@@ -9,6 +9,7 @@
 #include <w16/windows.h>
 
 #include "gdi/gdi.h"
+#include "kernel/fault.h"
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
 #include "kernel/session.h"
@@ -214,7 +215,7 @@ void ScreenToClient(HWND hwnd, POINT* p) {
 LRESULT CallWindowProc(FARPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     FARPROC real = session().procs().resolve(proc);
     if (!real) return 0;
-    return reinterpret_cast<WNDPROCFN>(real)(hwnd, msg, wp, lp);
+    return call_program([&] { return reinterpret_cast<WNDPROCFN>(real)(hwnd, msg, wp, lp); });
 }
 
 // ---------------------------------------------------------------- painting
@@ -439,7 +440,7 @@ BOOL EnumWindows(FARPROC fn, LPARAM lp) {
     auto cb = reinterpret_cast<WNDENUMPROC>(real);
     for (HWND h : list) {
         if (!win(h)) continue;  // gone during the walk
-        if (!cb(h, lp)) return FALSE;
+        if (!call_program([&] { return cb(h, lp); })) return FALSE;
     }
     return TRUE;
 }
@@ -453,7 +454,7 @@ BOOL EnumChildWindows(HWND parent, FARPROC fn, LPARAM lp) {
     auto cb = reinterpret_cast<WNDENUMPROC>(real);
     for (HWND h : list) {
         if (!win(h)) continue;
-        if (!cb(h, lp)) return FALSE;
+        if (!call_program([&] { return cb(h, lp); })) return FALSE;
     }
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "gdi/gdi.h"
+#include "kernel/fault.h"
 #include "kernel/module.h"
 #include "kernel/session.h"
 #include "user/menu.h"
@@ -873,7 +874,7 @@ bool WindowManager::enable(Window& w, bool on) {
 
 LRESULT WindowManager::call_proc(Window& w, UINT msg, WPARAM wp, LPARAM lp) {
     if (!w.proc) return DefWindowProc(w.handle, msg, wp, lp);
-    return w.proc(w.handle, msg, wp, lp);
+    return call_program([&] { return w.proc(w.handle, msg, wp, lp); });
 }
 
 LRESULT WindowManager::send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,0 +1,148 @@
+// A program that faults ends as a task: one line names it and the fault, what it held is
+// released, and the other programs go on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include <w16/testapi.h>
+#include <w16/windows.h>
+
+#include "kernel/global_memory.h"
+#include "kernel/session.h"
+#include "user/window_manager.h"
+
+using w16::test::TestSession;
+
+namespace {
+
+// The program that goes on beside the one that faults: it counts its timer's ticks.
+int ticks = 0;
+
+LRESULT CALLBACK bystander_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_TIMER:
+        ++ticks;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        std::string text = "ticks " + std::to_string(ticks);
+        TextOut(dc, 0, 0, text.c_str(), INT(text.size()));
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, msg, wp, lp);
+    }
+}
+
+INT bystander(HINSTANCE instance, HINSTANCE, LPSTR, INT show) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = bystander_proc;
+    wc.hInstance = instance;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "bystander";
+    if (!RegisterClass(&wc)) return 1;
+    HWND w = CreateWindow("bystander", "Bystander", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0, instance,
+                          nullptr);
+    SetTimer(w, 1, 100, nullptr);
+    ShowWindow(w, show);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    return INT(msg.wParam);
+}
+
+struct FaultCase {
+    const char* command_line;  // the faulter's: how and where
+    int signal;
+    const char* says;          // what the line says of the fault
+};
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
+    const FaultCase cases[] = {
+        {"null main", SIGSEGV, "SIGSEGV at 0x"},
+        {"null paint", SIGSEGV, "(address 0x0)"},
+        {"divide timer", SIGFPE, "SIGFPE at 0x"},
+        {"divide main", SIGFPE, "(division by zero)"},
+        {"abort enum", SIGABRT, "abort called at 0x"},
+        {"abort paint", SIGABRT, "abort called at 0x"},
+        {"illegal timer", SIGILL, "SIGILL at 0x"},
+        {"bus paint", SIGBUS, "SIGBUS at 0x"},
+        {"stack main", SIGSEGV, "(stack overflow)"},
+        {"stack timer", SIGSEGV, "(stack overflow)"},
+        {"null exit", SIGSEGV, "(address 0x0)"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.command_line);
+        ticks = 0;
+        TestSession ts;
+        w16::Session& session = ts.session();
+        HTASK other = ts.start(bystander, "", "BYSTANDER");
+        ts.run_until_idle();
+        size_t classes = session.wm().class_count();
+        size_t timers = session.wm().timer_count();
+        size_t blocks = session.global_memory().block_count();
+
+        std::string error;
+        testing::internal::CaptureStderr();
+        HTASK faulter = ts.start_module(FAULTER_MODULE, c.command_line, error);
+        ASSERT_NE(faulter, 0) << error;
+        ts.advance(300);
+        if (ts.running(faulter)) {
+            // It faults only as it ends: closed as a user closes it.
+            ts.close_active();
+            ts.advance(100);
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(ts.running(faulter));
+        EXPECT_EQ(ts.exit_code(faulter), 128 + c.signal);
+        EXPECT_EQ(count_of(said, "\n"), 1) << said;
+        EXPECT_EQ(said.find("w16: FAULTER (task 2) faulted: "), 0u) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find(" in faulter.w16"), std::string::npos) << said;
+
+        EXPECT_EQ(session.wm().class_count(), classes);
+        EXPECT_EQ(session.wm().timer_count(), timers);
+        EXPECT_EQ(session.global_memory().block_count(), blocks);
+        EXPECT_EQ(ts.top_level_windows().size(), 1u);
+        EXPECT_EQ(ts.text_capture().find("Faulter"), std::string::npos) << ts.text_capture();
+
+        ASSERT_TRUE(ts.running(other));
+        int before = ticks;
+        ts.advance(1000);
+        EXPECT_GE(ticks - before, 5);
+        EXPECT_NE(ts.text_capture().find("ticks " + std::to_string(ticks)), std::string::npos);
+    }
+}
+
+TEST(TaskFault, TheProgramRunsAgainAfterItsFault) {
+    // Its class and module instance went with the faulted task, so a new instance starts
+    // as the first did.
+    TestSession ts;
+    std::string error;
+    testing::internal::CaptureStderr();
+    HTASK first = ts.start_module(FAULTER_MODULE, "null paint", error);
+    ts.advance(200);
+    HTASK second = ts.start_module(FAULTER_MODULE, "divide paint", error);
+    ts.advance(200);
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(second, 0) << error;
+    EXPECT_EQ(ts.exit_code(first), 128 + SIGSEGV);
+    EXPECT_EQ(ts.exit_code(second), 128 + SIGFPE);
+    EXPECT_NE(said.find("w16: FAULTER (task 1) faulted: SIGSEGV"), std::string::npos) << said;
+    EXPECT_NE(said.find("w16: FAULTER (task 2) faulted: SIGFPE"), std::string::npos) << said;
+}
+
+}  // namespace
