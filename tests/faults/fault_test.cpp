@@ -16,15 +16,19 @@ using w16::test::TestSession;
 
 namespace {
 
-// The program that goes on beside the one that faults: it counts its timer's ticks.
+// The program that goes on beside the one that faults, partly under it: it counts its
+// timer's ticks.
 int ticks = 0;
 
 LRESULT CALLBACK bystander_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_TIMER:
+    case WM_TIMER: {
+        // Only the count's row: the rest is repainted only when something uncovers it.
         ++ticks;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        RECT row{0, 0, 200, 16};
+        InvalidateRect(hwnd, &row, TRUE);
         return 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -118,6 +122,8 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
         EXPECT_EQ(session.global_memory().block_count(), blocks);
         EXPECT_EQ(ts.top_level_windows().size(), 1u);
         EXPECT_EQ(ts.text_capture().find("Faulter"), std::string::npos) << ts.text_capture();
+        // What its window covered, of the other window and of the desktop, is repainted.
+        EXPECT_TRUE(ts.repaint_differences().empty());
 
         ASSERT_TRUE(ts.running(other));
         int before = ticks;

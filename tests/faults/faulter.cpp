@@ -111,7 +111,7 @@ INT WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, INT show) {
     wc.hbrBackground = GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = "faulter";
     if (!RegisterClass(&wc)) return 1;
-    HWND window = CreateWindow("faulter", "Faulter", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, 0, 0,
+    HWND window = CreateWindow("faulter", "Faulter", WS_OVERLAPPEDWINDOW, 250, 150, 300, 200, 0, 0,
                                instance, nullptr);
     if (!window) return 1;
     GlobalAlloc(GMEM_MOVEABLE, 1000);
