@@ -12,16 +12,26 @@ constexpr uint32_t DROP_UNIT = 256;
 ConsoleState& cs = console_state;
 
 // Offset of the first byte of the last line. Scanned rather than derived from
-// cursor_column, so that a drop never trusts a count.
+// cursor_column, so that a drop never cuts into text on the strength of a count.
 uint16_t last_line_start() {
     uint16_t at = cs.buffer_used;
     while (at > 0 && cs.buffer[at - 1] != 0) --at;
     return at;
 }
 
-// Drops the first e bytes of the text (whole lines, except when the last line is cut)
-// and recounts the output position in one pass over what is kept.
+int16_t lowered(int16_t value, int16_t by) {
+    return static_cast<int16_t>(value - by < -MAX_LINE_INDEX ? -MAX_LINE_INDEX : value - by);
+}
+
+// Drops the first e bytes of the text (whole lines, except when the last line is cut).
+// It costs what is dropped: the line counts and the view move down by the lines that
+// went, counted in the dropped bytes alone.
 void drop_front(uint16_t e) {
+    int16_t lines = 0;
+    for (const char* p = cs.buffer; (p = static_cast<const char*>(memchr(p, 0, cs.buffer + e - p)));
+         ++p) {
+        ++lines;
+    }
     memmove(cs.buffer, cs.buffer + e, cs.buffer_used - e + 1u);
     cs.buffer_used = static_cast<uint16_t>(cs.buffer_used - e);
     if (cs.input_start != 0xFFFF) {
@@ -29,21 +39,21 @@ void drop_front(uint16_t e) {
         cs.input_start = cs.input_start >= e ? static_cast<uint16_t>(cs.input_start - e) : 0;
     }
     memset(cs.buffer + cs.buffer_used, 0, e);
-    int16_t lines = 0;
-    int16_t column = 0;
-    for (uint16_t i = 0; i < cs.buffer_used; ++i) {
-        if (cs.buffer[i] == 0) {
-            ++lines;
-            column = 0;
-        } else {
-            ++column;
-        }
-    }
-    cs.cursor_line = lines;
-    cs.cursor_column = column;
+    // Only a cut into the last line, which leaves no NUL before the end, changes the
+    // output column: every kept byte is then in it.
+    if (lines == cs.cursor_line) cs.cursor_column = static_cast<int16_t>(cs.buffer_used);
+    cs.cursor_line = static_cast<int16_t>(cs.cursor_line - lines);
+    cs.last_line = lowered(cs.last_line, lines);
+    // The view is recomputed at the next follow_cursor, as the marker asks; meanwhile the
+    // window still shows the old one, which the kept lines bring up by what went.
+    if (cs.top_line != VIEW_UNKNOWN) cs.shown_top_line = cs.top_line;
+    if (cs.left_column != VIEW_UNKNOWN) cs.shown_left_column = cs.left_column;
+    cs.shown_top_line = lowered(cs.shown_top_line, lines);
+    size_t top_at = static_cast<size_t>(cs.top_line_ptr - cs.buffer);
+    cs.top_line_ptr = cs.shown_top_line >= 0 && top_at >= e ? cs.top_line_ptr - e : cs.buffer;
     cs.top_line = VIEW_UNKNOWN;
     cs.left_column = VIEW_UNKNOWN;
-    console_invalidate_all();
+    if (!cs.paint_enabled) console_invalidate_all();
 }
 
 // Room for a write that buffer_make_room could not serve: drops about DROP_UNIT
@@ -186,4 +196,27 @@ char* previous_line(char* line) {
     char* q = line - 2;
     while (*q != 0) --q;
     return q + 1;
+}
+
+char* find_line(int16_t line) {
+    if (line <= 0) return cs.buffer;
+    if (line > cs.cursor_line) line = cs.cursor_line;
+    int from = 0;
+    char* at = cs.buffer;
+    int distance = line;
+    // The output line starts cursor_column bytes before the end, as the buffer keeps it.
+    if (cs.cursor_line - line < distance && cs.cursor_column >= 0 &&
+        cs.cursor_column <= cs.buffer_used) {
+        from = cs.cursor_line;
+        at = cs.buffer + (cs.buffer_used - cs.cursor_column);
+        distance = cs.cursor_line - line;
+    }
+    int top = cs.top_line != VIEW_UNKNOWN ? cs.top_line : (cs.shown_top_line > 0 ? cs.shown_top_line : 0);
+    if (top >= 0 && top <= cs.cursor_line && (top > line ? top - line : line - top) < distance) {
+        from = top;
+        at = cs.top_line_ptr;
+    }
+    for (; from < line; ++from) at = next_line(at);
+    for (; from > line; --from) at = previous_line(at);
+    return at;
 }

@@ -93,28 +93,40 @@ void vexlo_write(const char* bytes, uint16_t count) {
     vexlo_yield();
 }
 
+void centre_top_line() {
+    int target = cs.cursor_line - (cs.rows_visible + 1) / 2;
+    if (target > cs.cursor_line) target = cs.cursor_line;  // a window of no rows
+    if (target < 0) target = 0;
+    cs.top_line_ptr = find_line(static_cast<int16_t>(target));
+    cs.top_line = static_cast<int16_t>(target);
+}
+
+void centre_left_column() {
+    int left = cs.cursor_column - (cs.columns_visible + 1) / 2;
+    cs.left_column = static_cast<int16_t>(left > 0 ? left : 0);
+}
+
 void follow_cursor() {
-    bool moved = false;
-    if (cs.top_line + cs.rows_visible < cs.cursor_line) {
-        int target = cs.cursor_line - (cs.rows_visible + 1) / 2;
-        if (target > cs.cursor_line) target = cs.cursor_line;  // a window of no rows
-        cs.top_line = 0;
-        cs.top_line_ptr = cs.buffer;
-        while (cs.top_line < target) {
-            cs.top_line_ptr = next_line(cs.top_line_ptr);
-            ++cs.top_line;
-        }
-        moved = true;
-    }
+    // What the window shows: the view, or after a drop the old view moved up by the
+    // lines that went.
+    int shown_top = cs.top_line == VIEW_UNKNOWN ? cs.shown_top_line : cs.top_line;
+    int shown_left = cs.left_column == VIEW_UNKNOWN ? cs.shown_left_column : cs.left_column;
+    if (cs.top_line + cs.rows_visible < cs.cursor_line) centre_top_line();
     if (cs.cursor_column < cs.left_column ||
         cs.left_column + cs.columns_visible < cs.cursor_column) {
-        int left = cs.cursor_column - (cs.columns_visible + 1) / 2;
-        cs.left_column = static_cast<int16_t>(left > 0 ? left : 0);
-        moved = true;
+        centre_left_column();
     }
-    if (moved) {
+    // A view that moved one way keeps the pixels of what it still shows: they are
+    // scrolled, and only the rows that the move uncovers or the write changed are drawn.
+    int rows = shown_top - cs.top_line;
+    int columns = shown_left - cs.left_column;
+    int dy = rows * cs.line_height;
+    int dx = columns * cs.char_width;
+    if ((rows != 0 && columns != 0) || (dy < 0 ? -dy : dy) >= cs.client_height ||
+        (dx < 0 ? -dx : dx) >= cs.client_width) {
         InvalidateRect(cs.window, NULL, TRUE);
     } else {
+        if (rows != 0 || columns != 0) ScrollWindow(cs.window, dx, dy, NULL, NULL);
         int left = 0;
         if (cs.last_line == cs.cursor_line) {
             int first = cs.last_column < cs.cursor_column ? cs.last_column : cs.cursor_column;
@@ -123,7 +135,10 @@ void follow_cursor() {
         RECT changed;
         changed.left = static_cast<INT>(left);
         changed.top = static_cast<INT>((cs.last_line - cs.top_line) * cs.line_height);
-        changed.right = static_cast<INT>((cs.columns_visible + 1) * cs.char_width);
+        // To the right edge: the column count leaves out the width of the vertical bar,
+        // and a paint draws the columns past it too.
+        int right = (cs.columns_visible + 1) * cs.char_width;
+        changed.right = static_cast<INT>(right > cs.client_width ? right : cs.client_width);
         changed.bottom = static_cast<INT>((cs.cursor_line - cs.top_line + 1) * cs.line_height);
         InvalidateRect(cs.window, &changed, TRUE);
     }

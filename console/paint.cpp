@@ -102,19 +102,11 @@ void repair_view() {
     if (cs.buffer == nullptr) return;
     bool repaired = false;
     if (cs.top_line == VIEW_UNKNOWN) {
-        int target = cs.cursor_line - (cs.rows_visible + 1) / 2;
-        if (target > cs.cursor_line) target = cs.cursor_line;
-        cs.top_line = 0;
-        cs.top_line_ptr = cs.buffer;
-        while (cs.top_line < target) {
-            cs.top_line_ptr = next_line(cs.top_line_ptr);
-            ++cs.top_line;
-        }
+        centre_top_line();
         repaired = true;
     }
     if (cs.left_column == VIEW_UNKNOWN) {
-        int left = cs.cursor_column - (cs.columns_visible + 1) / 2;
-        cs.left_column = static_cast<int16_t>(left > 0 ? left : 0);
+        centre_left_column();
         repaired = true;
     }
     if (!repaired) return;

@@ -70,11 +70,11 @@ LRESULT vscroll_handler(HWND window, UINT, WPARAM code, LPARAM lparam) {
     repair_view();
     int old = cs.top_line;
     int now = clamp(target_of(step, old, lparam), 0, cs.cursor_line);
-    cs.top_line = static_cast<int16_t>(now);
     if (now == old) return 0;
-    // Line by line from where the view stood: a scroll costs the lines scrolled.
-    for (int i = old; i < now; ++i) cs.top_line_ptr = next_line(cs.top_line_ptr);
-    for (int i = now; i < old; ++i) cs.top_line_ptr = previous_line(cs.top_line_ptr);
+    // From where the view stood, or from either end if nearer: a scroll costs at most
+    // the lines scrolled.
+    cs.top_line_ptr = find_line(static_cast<int16_t>(now));
+    cs.top_line = static_cast<int16_t>(now);
     ScrollWindow(window, 0, static_cast<INT>((old - now) * cs.line_height), NULL, NULL);
     SetScrollPos(window, SB_VERT, static_cast<INT>(now + 1), TRUE);
     UpdateWindow(window);

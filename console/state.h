@@ -56,6 +56,12 @@ struct ConsoleState {
     int16_t left_column = 0;
     int16_t last_line = 0;
     int16_t last_column = 0;
+    // While top_line and left_column are VIEW_UNKNOWN: the view that the window still
+    // shows, its top line counted in the text as it is now (below 0 for a line dropped),
+    // so that follow_cursor can scroll what of it stays. top_line_ptr then points at
+    // line max(shown_top_line, 0).
+    int16_t shown_top_line = 0;
+    int16_t shown_left_column = 0;
 
     // Window and metrics. The four placement fields are copied from a previous
     // instance as one 8-byte block, so they stay together and in this order.
@@ -109,7 +115,12 @@ void buffer_append(const char* source, uint16_t count);
 void buffer_make_room(uint16_t count);
 char* next_line(char* line);
 char* previous_line(char* line);
-// The two effects of the buffer logic on the window, supplied from outside it.
+// The first byte of line 0 to cursor_line, walked from the nearest line whose start is
+// known (line 0, the output line, the top line), so that it costs the lines between.
+char* find_line(int16_t line);
+// The two effects of the buffer logic on the window, supplied from outside it. A drop
+// made while painting is on repaints nothing itself: the write's follow_cursor moves
+// the view and scrolls what stays.
 void console_beep();
 void console_invalidate_all();
 
@@ -126,6 +137,9 @@ LRESULT destroy_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 // ---------------------------------------------------------------- output
 void vexlo_write(const char* bytes, uint16_t count);
 void follow_cursor();
+// The view's top line and left column that put the output position in its middle.
+void centre_top_line();
+void centre_left_column();
 
 // ---------------------------------------------------------------- painting and caret
 LRESULT paint_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -125,10 +125,14 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
             s.invert_rect(clip, page.intersect(inner));
         }
     }
-    paint_arrow(s, clip, g.arrow_first, g.vertical ? Direction::up : Direction::left,
-                pressed_part == SB_LINEUP);
-    paint_arrow(s, clip, g.arrow_last, g.vertical ? Direction::down : Direction::right,
-                pressed_part == SB_LINEDOWN);
+    // A thumb's move redraws only around the thumb: the arrows' many small parts are
+    // skipped when the clip leaves them out.
+    if (clip.intersects(g.arrow_first))
+        paint_arrow(s, clip, g.arrow_first, g.vertical ? Direction::up : Direction::left,
+                    pressed_part == SB_LINEUP);
+    if (clip.intersects(g.arrow_last))
+        paint_arrow(s, clip, g.arrow_last, g.vertical ? Direction::down : Direction::right,
+                    pressed_part == SB_LINEDOWN);
     if (!g.thumb.empty()) {
         draw_outline(s, clip, g.thumb, black);
         draw_button_face(s, clip, inset(g.thumb, 1), false);

@@ -206,10 +206,40 @@ TEST_F(DropTest, DropsWholeLinesFromTheFront) {
     EXPECT_EQ(cs.input_start, 740);
     EXPECT_EQ(cs.top_line, VIEW_UNKNOWN);
     EXPECT_EQ(cs.left_column, VIEW_UNKNOWN);
-    EXPECT_EQ(invalidations, 1);
     for (int i = 740; i < 1000; ++i) ASSERT_EQ(cs.buffer[i], 0) << "offset " << i;
     EXPECT_EQ(text_lines()[0], "000000026");
     EXPECT_TRUE(text_well_formed());
+}
+
+// The window still shows the old view until follow_cursor moves it: the drop says
+// where that view stands in the text now, and repaints all only while painting is off
+// (painting on, the write's follow_cursor scrolls what stays).
+TEST_F(DropTest, KeepsTheShownViewInTheKeptText) {
+    struct Case {
+        int16_t top_line;
+        int16_t paint_enabled;
+        int16_t shown_top_line;  // 26 lines go
+        int invalidations;
+    };
+    for (Case c : {Case{60, 1, 34, 0}, Case{26, 1, 0, 0}, Case{10, 1, -16, 0}, Case{60, 0, 34, 1}}) {
+        SetUp();
+        cs.top_line = c.top_line;
+        cs.top_line_ptr = const_cast<char*>(line_pointer(c.top_line));
+        cs.left_column = 3;
+        cs.last_line = 99;
+        cs.paint_enabled = c.paint_enabled;
+        buffer_make_room(20);
+        EXPECT_EQ(cs.shown_top_line, c.shown_top_line) << "top " << c.top_line;
+        EXPECT_EQ(cs.shown_left_column, 3);
+        EXPECT_EQ(cs.last_line, 73);
+        EXPECT_EQ(cs.top_line_ptr, line_pointer(c.shown_top_line > 0 ? c.shown_top_line : 0))
+            << "top " << c.top_line;
+        EXPECT_EQ(invalidations, c.invalidations) << "paint " << c.paint_enabled;
+        // A second drop before the view is recomputed moves the shown view on.
+        write(std::string(600, 'w'));
+        EXPECT_LT(cs.shown_top_line, c.shown_top_line);
+        EXPECT_EQ(cs.top_line_ptr, line_pointer(cs.shown_top_line > 0 ? cs.shown_top_line : 0));
+    }
 }
 
 TEST_F(DropTest, NoDropWhileTheWriteFits) {
@@ -331,8 +361,18 @@ TEST_F(BufferTest, RandomWritesStayWellFormed) {
                 case 1: cs.input_start = 0xFFFF; break;          // and ends
                 default: break;
                 }
+                if (random() % 5 == 0) {  // the user scrolled somewhere
+                    cs.top_line = static_cast<int16_t>(random() % (cs.cursor_line + 1));
+                    cs.top_line_ptr = const_cast<char*>(line_pointer(cs.top_line));
+                }
                 write(bytes);
                 ASSERT_TRUE(text_well_formed()) << "size " << size << " seed " << seed << " write " << write_index;
+                if (cs.top_line == VIEW_UNKNOWN) {
+                    int shown = cs.shown_top_line > 0 ? cs.shown_top_line : 0;
+                    ASSERT_EQ(cs.top_line_ptr, line_pointer(shown)) << "seed " << seed << " write " << write_index;
+                }
+                int16_t line = static_cast<int16_t>(random() % (cs.cursor_line + 1));
+                ASSERT_EQ(find_line(line), line_pointer(line)) << "line " << line << " seed " << seed;
             }
             std::vector<char*> starts{cs.buffer};
             for (int i = 0; i < cs.cursor_line; ++i) starts.push_back(next_line(starts.back()));

@@ -145,6 +145,13 @@ protected:
     }
 };
 
+std::vector<int32_t> only_scroll() {
+    std::vector<FakeCall> calls = fake_calls("ScrollWindow");
+    EXPECT_EQ(calls.size(), 1u);
+    return calls.empty() ? std::vector<int32_t>{} : calls[0].args;
+}
+
+// The rows of the old view that stay on screen are scrolled, not drawn again.
 TEST_F(FollowTest, ViewMovesWhenTheOutputLineLeavesTheWindow) {
     print_lines(25);
     EXPECT_EQ(cs.cursor_line, 25);
@@ -153,7 +160,8 @@ TEST_F(FollowTest, ViewMovesWhenTheOutputLineLeavesTheWindow) {
     print("\n");
     EXPECT_EQ(cs.top_line, 13);  // 26 - (25 + 1) / 2
     EXPECT_STREQ(cs.top_line_ptr, "line 13");
-    EXPECT_TRUE(only_invalidation().null_rect) << "the whole window";
+    EXPECT_EQ(only_scroll(), (std::vector<int32_t>{CONSOLE_WINDOW, 0, -13 * 16}));
+    EXPECT_EQ(only_invalidation().args, rect(0, 12 * 16, 81 * 8, 14 * 16)) << "lines 25 and 26";
     std::vector<FakeCall> pos = fake_calls("SetScrollPos");
     ASSERT_EQ(pos.size(), 1u);
     EXPECT_EQ(pos[0].args, (std::vector<int32_t>{CONSOLE_WINDOW, SB_VERT, 14, TRUE}));
@@ -165,12 +173,37 @@ TEST_F(FollowTest, ViewMovesWhenTheColumnPassesTheWindow) {
     fake_clear_calls();
     print("c");
     EXPECT_EQ(cs.left_column, 41);  // 81 - (80 + 1) / 2
-    EXPECT_TRUE(only_invalidation().null_rect);
+    EXPECT_EQ(only_scroll(), (std::vector<int32_t>{CONSOLE_WINDOW, -41 * 8, 0}));
+    EXPECT_EQ(only_invalidation().args, rect((80 - 41) * 8, 0, 81 * 8, 16));
     std::vector<FakeCall> pos = fake_calls("SetScrollPos");
     ASSERT_EQ(pos.size(), 1u);
     EXPECT_EQ(pos[0].args, (std::vector<int32_t>{CONSOLE_WINDOW, SB_HORZ, 42, TRUE}));
     print("\n");
     EXPECT_EQ(cs.left_column, 0);
+}
+
+// Nothing to keep: a move past all the window shows, or both ways at once.
+TEST_F(FollowTest, ViewMovesThatKeepNothingInvalidateTheWholeWindow) {
+    struct Case {
+        const char* what;
+        std::string before, write;
+        int16_t top_line, left_column;
+    };
+    const Case cases[] = {
+        {"down past the window's height", "", std::string(60, '\n'), 47, 0},
+        {"down and right at once", std::string(25, '\n'), "\n" + std::string(90, 'r'), 13, 50},
+    };
+    for (const Case& c : cases) {
+        vexlo_clear();
+        cs.last_line = cs.last_column = 0;
+        print(c.before);
+        fake_clear_calls();
+        print(c.write);
+        EXPECT_EQ(cs.top_line, c.top_line) << c.what;
+        EXPECT_EQ(cs.left_column, c.left_column) << c.what;
+        EXPECT_EQ(fake_count("ScrollWindow"), 0u) << c.what;
+        EXPECT_TRUE(only_invalidation().null_rect) << c.what;
+    }
 }
 
 TEST_F(FollowTest, OneRowWriteInvalidatesFromItsFirstColumn) {
@@ -215,13 +248,80 @@ TEST_F(FollowTest, DropRecentresTheOutputLine) {
     EXPECT_EQ(cs.top_line, cs.cursor_line - 13);
     EXPECT_EQ(cs.top_line_ptr, line_pointer(cs.top_line));
     EXPECT_EQ(cs.left_column, 0);
-    fake_clear_calls();
-    print_lines(300);
-    EXPECT_GE(fake_count("InvalidateRect"), 1u);
-    bool whole = false;
-    for (const FakeCall& call : fake_calls("InvalidateRect")) whole = whole || call.null_rect;
-    EXPECT_TRUE(whole) << "a write that drops invalidates the whole window";
+    // Each write that drops recentres the view; the old one still shows the kept lines a
+    // few rows lower, which are scrolled up, never the whole window drawn.
+    int drops = 0;
+    for (int i = 0; i < 300; ++i) {
+        fake_clear_calls();
+        uint16_t used = cs.buffer_used;
+        int16_t top = cs.top_line;
+        print("line " + std::to_string(2000 + i) + "\n");
+        bool dropped = cs.buffer_used < used;
+        drops += dropped;
+        // Without a drop the view stays, or recentres as the output line leaves it.
+        if (!dropped && cs.top_line != top) {
+            ASSERT_GT(cs.cursor_line, top + 24) << "write " << i;
+        }
+        ASSERT_TRUE(cs.top_line == top || cs.top_line == cs.cursor_line - 13) << "write " << i;
+        if (dropped) {
+            ASSERT_EQ(cs.top_line, cs.cursor_line - 13) << "write " << i;
+        }
+        ASSERT_EQ(cs.top_line_ptr, line_pointer(cs.top_line)) << "write " << i;
+        for (const FakeCall& call : fake_calls("ScrollWindow")) {
+            ASSERT_EQ(call.args[1], 0) << "write " << i;
+            ASSERT_LT(call.args[2], 0) << "write " << i;
+            ASSERT_GT(call.args[2], -24 * 16) << "write " << i;
+        }
+        for (const FakeCall& call : fake_calls("InvalidateRect")) ASSERT_FALSE(call.null_rect) << "write " << i;
+    }
+    EXPECT_GT(drops, 5);
     EXPECT_TRUE(text_well_formed());
+}
+
+// 101 lines of 9 characters in a buffer of 1024, the view centred on the output line
+// (24 rows: the output line in row 12).
+class SmallBufferTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        start(1024);
+        for (int i = 0; i < 101; ++i) print(std::to_string(100000000 + i) + "\n");
+        ASSERT_EQ(cs.buffer_used, 1010);
+        cs.top_line = 101 - 12;
+        cs.top_line_ptr = const_cast<char*>(line_pointer(cs.top_line));
+        cs.last_line = 101;
+        cs.last_column = 0;
+        fake_clear_calls();
+    }
+};
+
+TEST_F(SmallBufferTest, ADropThatLeavesTheSameLinesOnScreenRedrawsOnlyTheWrite) {
+    print("abcdef");  // 1010 + 6 + 8 = 1024: 26 lines go, the view stays on the same lines
+    EXPECT_EQ(cs.cursor_line, 75);
+    EXPECT_EQ(cs.top_line, 63);
+    EXPECT_STREQ(cs.top_line_ptr, "100000089");
+    EXPECT_EQ(fake_count("ScrollWindow"), 0u);
+    EXPECT_EQ(only_invalidation().args, rect(0, 12 * 16, 640, 13 * 16));
+    EXPECT_EQ(fake_count("SetScrollPos"), 1u) << "the line number of the top changed";
+}
+
+TEST_F(SmallBufferTest, ADropThatMovesTheViewScrollsWhatStays) {
+    print("ab\ncd\nef");  // two lines more: the view comes two rows further down
+    EXPECT_EQ(cs.cursor_line, 77);
+    EXPECT_EQ(cs.top_line, 65);
+    EXPECT_STREQ(cs.top_line_ptr, "100000091");
+    EXPECT_EQ(only_scroll(), (std::vector<int32_t>{CONSOLE_WINDOW, 0, -2 * 16}));
+    EXPECT_EQ(only_invalidation().args, rect(0, 10 * 16, 640, 13 * 16)) << "lines 75 to 77";
+}
+
+TEST_F(SmallBufferTest, ADropAfterPagingUpRecentresFromFarAway) {
+    cs.top_line = 5;
+    cs.top_line_ptr = const_cast<char*>(line_pointer(5));
+    print("abcdef");
+    EXPECT_EQ(cs.top_line, 63) << "recentred on the output line";
+    EXPECT_EQ(cs.top_line_ptr, line_pointer(63));
+    EXPECT_EQ(fake_count("ScrollWindow"), 0u);
+    EXPECT_TRUE(only_invalidation().null_rect) << "nothing of the old view stays";
 }
 
 TEST_F(OutputTest, ClearEmptiesAndResetsTheVerticalBar) {
