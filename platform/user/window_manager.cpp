@@ -33,6 +33,21 @@ uintptr_t module_base_of(Session& session, HINSTANCE instance) {
 constexpr UINT kMButtonDown = 0x0207;
 constexpr UINT kMButtonUp = 0x0208;
 
+// Far beyond any 16-bit coordinate, and far enough from the int limits that offsets
+// and sums of such coordinates cannot overflow.
+constexpr int64_t kCoordinateLimit = 1 << 24;
+
+int bounded(int64_t v) { return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
+
+// r moved by origin, every coordinate bounded, and never inverted: a negative size is 0.
+Rect bounded_rect(const Rect& r, Point origin) {
+    Rect b{bounded(int64_t(r.left) + origin.x), bounded(int64_t(r.top) + origin.y),
+           bounded(int64_t(r.right) + origin.x), bounded(int64_t(r.bottom) + origin.y)};
+    b.right = std::max(b.right, b.left);
+    b.bottom = std::max(b.bottom, b.top);
+    return b;
+}
+
 // Desktop colour of the default scheme.
 Pixel desktop_pixel() { return pixel_from_colorref(sys_color(COLOR_BACKGROUND)); }
 
@@ -235,11 +250,11 @@ HWND WindowManager::create_window(const char* class_name, const char* text, DWOR
     wnd.extra.assign(size_t(std::max<int>(0, cls->wc.cbWndExtra)), 0);
     if (parent == desktop_.get()) {
         default_placement(x, y, w, h, style);
-        wnd.rect = {x, y, x + w, y + h};
+        wnd.rect = bounded_rect({x, y, x + w, y + h}, {});
     } else {
         if (x == CW_USEDEFAULT) x = y = 0;
         if (w == CW_USEDEFAULT) w = h = 0;
-        wnd.rect = Rect{x, y, x + w, y + h}.offset(parent->client.left, parent->client.top);
+        wnd.rect = bounded_rect({x, y, x + w, y + h}, {parent->client.left, parent->client.top});
     }
     wnd.restore_rect = wnd.rect;
     compute_client(wnd);
@@ -435,7 +450,8 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
 void WindowManager::set_window_rect(Window& w, Rect r, bool repaint) {
     if (&w == desktop_.get()) return;
     HWND hwnd = w.handle;
-    if (w.is_child()) r = r.offset(w.parent->client.left, w.parent->client.top);
+    Point origin = w.is_child() ? Point{w.parent->client.left, w.parent->client.top} : Point{};
+    r = bounded_rect(r, origin);
     if (r == w.rect) return;
     Rect old_client = w.client;
     Region was = footprint(w);
