@@ -19,17 +19,12 @@
 #include "gdi/dib.h"
 #include "gdi/gdi.h"
 
+#include "call_timer.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void keep(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
-
-double seconds_per_call(const std::function<void()>& f, int calls) {
-    auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using bench::keep;
+using bench::seconds_per_call;
 
 // The best ratio of kernel to reference time over rounds of alternating runs.
 double best_ratio(const std::function<void()>& kernel, const std::function<void()>& reference, int calls) {

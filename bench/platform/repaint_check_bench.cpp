@@ -15,17 +15,12 @@
 #include "kernel/session.h"
 #include "user/window_manager.h"
 
+#include "call_timer.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void keep(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
-
-double seconds_per_call(const std::function<void()>& f, int calls) {
-    auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
+using bench::keep;
+using bench::seconds_per_call;
 
 LRESULT text_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
