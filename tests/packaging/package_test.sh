@@ -55,6 +55,14 @@ run)
   cp "$prefix/$libdir/w16/modules/tamble2.w16" "$work/path/mine.w16"
   expect_in "Enhanced mode" "$(W16_PATH=/nonexistent:$work/path w16 MINE)"
   ;;
+prefix)
+  # Any prefix, not only the configured one: every installed path is relative.
+  other=$work/elsewhere
+  rm -rf "$other"
+  cmake --install "$build" --prefix "$other" > /dev/null
+  expect_in "1 tasks running" "$("$other/bin/w16" --backend headless tamble2)"
+  expect_in "-L$other/" "$(PKG_CONFIG_PATH=$other/$libdir/pkgconfig pkg-config --libs vexlo)"
+  ;;
 cmake)
   use_install
   out=$work/external
@@ -120,11 +128,8 @@ deb)
   done
   report=$("$out/root/usr/bin/w16" --backend headless tamble2)
   expect_in "1 tasks running" "$report"
-  if command -v lintian > /dev/null; then
-    lintian --fail-on error "$deb"
-  else
-    echo "lintian is not installed: not checked"
-  fi
+  command -v lintian > /dev/null || fail "lintian is not installed (scripts/setup-debian.sh test installs it)"
+  lintian --fail-on error "$deb"
   # Its dependencies can be had (apt only simulates here).
   apt-get install --simulate --no-install-recommends "$deb" > "$out/apt.log" 2>&1 ||
     { cat "$out/apt.log"; fail "apt cannot install it"; }
