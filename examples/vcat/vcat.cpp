@@ -17,13 +17,24 @@ void trim(char* text) {
     memmove(text, text + start, length - start + 1);
 }
 
-// The console drops NUL bytes, so they are dropped here first: the rest of the chunk
-// goes in one write, however many NULs it holds ("%.*s" would stop at the first).
-void print_bytes(char* bytes, UINT count) {
-    UINT kept = 0;
-    for (UINT i = 0; i < count; ++i)
-        if (bytes[i] != 0) bytes[kept++] = bytes[i];
-    if (kept > 0) vexlo_printf("%.*s", int(kept), bytes);
+// The console drops NUL bytes, so they are dropped here first and what is left is
+// gathered into whole pieces: NUL-dense data costs no more writes than text.
+struct Output {
+    char bytes[CHUNK];
+    UINT count;
+};
+
+void flush_output(Output* out) {
+    if (out->count > 0) vexlo_printf("%.*s", int(out->count), out->bytes);
+    out->count = 0;
+}
+
+void add_output(Output* out, const char* bytes, UINT count) {
+    for (UINT i = 0; i < count; ++i) {
+        if (bytes[i] == 0) continue;
+        out->bytes[out->count++] = bytes[i];
+        if (out->count == CHUNK) flush_output(out);
+    }
 }
 
 }  // namespace
@@ -52,8 +63,11 @@ INT WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
         return 1;
     }
     char chunk[CHUNK];
+    Output out;
+    out.count = 0;
     UINT got;
-    while ((got = _lread(file, chunk, CHUNK)) != 0 && got != UINT(-1)) print_bytes(chunk, got);
+    while ((got = _lread(file, chunk, CHUNK)) != 0 && got != UINT(-1)) add_output(&out, chunk, got);
+    flush_output(&out);
     _lclose(file);
     return 0;
 }
