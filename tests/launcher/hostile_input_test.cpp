@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "run_launcher.h"
 
@@ -138,16 +140,16 @@ TEST(HostileInput, TheExtremesWithinTheBoundsRun) {
 // The launcher with its standard input on a pipe that the test writes as it goes.
 class PipedLauncher {
 public:
-    // Under the address sanitizer freed memory is held back for a while (256 MB of it),
-    // which would look like growth: with quarantine 0 it is not.
-    explicit PipedLauncher(const std::string& args, bool no_quarantine = false) {
+    // env: variables set for the launcher (an empty value unsets).
+    explicit PipedLauncher(const std::string& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
         int in[2];
         EXPECT_EQ(pipe(in), 0);
-        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        if (no_quarantine) asan += (asan.empty() ? "" : ":") + std::string("quarantine_size_mb=0");
         pid_ = fork();
         if (pid_ == 0) {
-            setenv("ASAN_OPTIONS", asan.c_str(), 1);
+            for (const auto& [name, value] : env) {
+                if (value.empty()) unsetenv(name.c_str());
+                else setenv(name.c_str(), value.c_str(), 1);
+            }
             dup2(in[0], 0);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -197,30 +199,48 @@ bool appears(const std::string& path) {
     return false;
 }
 
+// Headless, the session waits for each line; in real time (as a session others may
+// join runs) the screen goes on while the pipe is quiet.
 TEST(HostileInput, AScriptFromAPipeRunsEachLineAsItComes) {
-    std::string first = ::testing::TempDir() + "piped_first.txt";
-    std::string second = ::testing::TempDir() + "piped_second.txt";
-    fs::remove(first);
-    fs::remove(second);
-    PipedLauncher w16("--backend headless --script - vecho");
-    w16.write("wait 100\ntype piped\\n\nsnaptext " + first + "\n");
-    ASSERT_TRUE(appears(first)) << "the line ran while the pipe stayed open";
-    EXPECT_NE(slurp(first).find("> piped"), std::string::npos) << slurp(first);
-    EXPECT_FALSE(fs::exists(second));
-    w16.write("type more\\n\nsnaptext " + second + "\n");
-    ASSERT_TRUE(appears(second));
-    EXPECT_NE(slurp(second).find("> more"), std::string::npos) << slurp(second);
-    long rss = 0;
-    EXPECT_EQ(w16.finish(rss), 0);
+    char runtime[] = "/tmp/w16-piped-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    const std::vector<std::pair<std::string, std::string>> private_session = {{"XDG_RUNTIME_DIR", runtime},
+                                                                                {"DISPLAY", ""}};
+    const std::pair<std::string, std::vector<std::pair<std::string, std::string>>> ways[] = {
+        {"--backend headless", {}},
+        {"--join", private_session},
+    };
+    for (const auto& [way, env] : ways) {
+        SCOPED_TRACE(way);
+        std::string first = ::testing::TempDir() + "piped_first.txt";
+        std::string second = ::testing::TempDir() + "piped_second.txt";
+        fs::remove(first);
+        fs::remove(second);
+        PipedLauncher w16(way + " --script - vecho", env);
+        w16.write("wait 100\ntype piped\\n\nsnaptext " + first + "\n");
+        ASSERT_TRUE(appears(first)) << "the line ran while the pipe stayed open";
+        EXPECT_NE(slurp(first).find("> piped"), std::string::npos) << slurp(first);
+        EXPECT_FALSE(fs::exists(second));
+        w16.write("type more\\n\nsnaptext " + second + "\n");
+        ASSERT_TRUE(appears(second));
+        EXPECT_NE(slurp(second).find("> more"), std::string::npos) << slurp(second);
+        long rss = 0;
+        EXPECT_EQ(w16.finish(rss), 0);
+    }
+    fs::remove_all(runtime);
 }
 
 // The script is not held: many lines cost no more memory than a few. Read whole, a
-// line took some 280 bytes, 28 MB for these.
+// line took some 280 bytes, 28 MB for these. Under the address sanitizer freed memory
+// is held back for a while (256 MB of it), which would look like growth: with its
+// quarantine at 0 it is not.
 TEST(HostileInput, AScriptOfManyLinesRunsInConstantMemory) {
+    std::string asan = getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : "";
+    asan += "quarantine_size_mb=0";
     long rss[2] = {};
     const int lines[2] = {1000, 100000};
     for (int i = 0; i < 2; ++i) {
-        PipedLauncher w16("--backend headless --script - tamble2", true);
+        PipedLauncher w16("--backend headless --script - tamble2", {{"ASAN_OPTIONS", asan}});
         w16.write(repeat_lines("wait 0", lines[i]));
         EXPECT_EQ(w16.finish(rss[i]), 0);
     }
