@@ -62,10 +62,12 @@ TEST_P(SoakSeed, EveryStepShowsTheTrueScreenAndEveryTaskEndsWell) {
 }
 
 // A seed that finds a fault not yet fixed stays out of this list until the fix lands.
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeed, testing::Values(107, 109, 123, 126));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeed, testing::Values(107, 109, 123, 126, 200, 201, 203, 205));
 
 // Sessions that the soak once found showing a false screen, shrunk, kept once fixed.
 TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
+    SoakFiles files(testing::TempDir(), W16_TEST_DATA_DIR "/pcx");
+    ASSERT_TRUE(files.ok()) << files.error();
     struct Row {
         const char* name;
         Program first;
@@ -77,6 +79,16 @@ TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
         {"a system menu left open when another program starts and opens its own",
          {"VORMIC", picture("planes4_padded_200x3.pcx")},
          {"key Alt+Space", "start VORMIC " + picture("packed2_19x5.pcx"), "key Alt+Space"}},
+        {"a character cut by the edge of an uncovered area stays in the text capture", {"ostrid", ""},
+         {"start ostrid", "click 466 76"}},
+        {"a console window dragged over the first row of another", {"vecho", ""},
+         {"start tamble3", "drag 136 79 90 107"}},
+        {"tamble3 ticking under a picture moved over it", {"VORMIC", picture("packed4_17x5.pcx")},
+         {"start tamble3", "start VORMIC " + picture("picture_160x120.pcx"), "move -11 106", "wait 2500"}},
+        {"vcat's long text under tamble3 moved", {"tamble3", ""},
+         {"start vcat " + files.generator_options().large_file, "start tamble3", "move 297 87"}},
+        {"a second ostrid over a first, each raised by a click", {"VORMIC", picture("pillow_mono_13x5.pcx")},
+         {"start vecho", "start ostrid", "drag 556 350 539 379", "click 534 74", "start ostrid", "click 464 447"}},
     };
     for (const Row& row : rows) {
         Outcome o = play({row.first, row.lines}, run_options());
@@ -130,7 +142,7 @@ TEST(SoakRunner, ReportsEachFaultWhereItShows) {
     };
     for (const Row& row : rows) {
         RunOptions options = run_options();
-        options.timeout_seconds = 3;
+        if (row.kind == Outcome::Kind::timeout) options.timeout_seconds = 2;
         Outcome o = play({row.first, row.lines}, options);
         EXPECT_EQ(kind_name(o.kind), std::string(kind_name(row.kind))) << row.name << ": " << describe(o);
         EXPECT_EQ(o.line, row.line) << row.name << ": " << describe(o);
