@@ -138,7 +138,7 @@ void unmap_signal_stack(void* p, const stack_t& previous) {
 
 // ---------------------------------------------------------------- loaded code
 
-LoadedCode LoadedCode::containing(const void* p) {
+LoadedCode LoadedCode::containing(const void* p, const std::string& path) {
     LoadedCode code;
     CodeSearch search{reinterpret_cast<uintptr_t>(p), &code};
     ::dl_iterate_phdr(
@@ -162,12 +162,14 @@ LoadedCode LoadedCode::containing(const void* p) {
             return 1;
         },
         &search);
+    // A private copy of a module is loaded from a file of another name.
     Dl_info info{};
-    if (::dladdr(p, &info) && info.dli_fname) {
-        const char* name = info.dli_fname;
+    const char* name = !path.empty() ? path.c_str() : ::dladdr(p, &info) ? info.dli_fname : nullptr;
+    if (name) {
         if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
-        code.file_name_ = *name ? name : "the program";
+        code.file_name_ = name;
     }
+    if (code.file_name_.empty()) code.file_name_ = "the program";
     return code;
 }
 
@@ -256,8 +258,8 @@ void FaultHandlers::pass_on(int sig) const {
 
 // ---------------------------------------------------------------- task scope
 
-TaskFaultScope::TaskFaultScope(const void* program_code, std::string name, int number)
-    : code_(LoadedCode::containing(program_code)), name_(std::move(name)), number_(number) {
+TaskFaultScope::TaskFaultScope(const void* program_code, const std::string& path, std::string name, int number)
+    : code_(LoadedCode::containing(program_code, path)), name_(std::move(name)), number_(number) {
     stack_ = map_signal_stack(previous_stack_);
     pthread_attr_t attr;
     if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {

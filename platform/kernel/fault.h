@@ -36,8 +36,9 @@ struct TaskFault {};
 // The executable segments of one loaded object.
 class LoadedCode {
 public:
-    // The object that holds the code at p.
-    static LoadedCode containing(const void* p);
+    // The object that holds the code at p, named by the file at path (by the file it was
+    // loaded from when path is empty).
+    static LoadedCode containing(const void* p, const std::string& path = {});
     bool contains(uintptr_t pc) const;
     uintptr_t base() const { return base_; }
     const std::string& file_name() const { return file_name_; }  // without its folder
@@ -78,9 +79,10 @@ class ProgramCall;
 // faults end the task.
 class TaskFaultScope {
 public:
-    // program_code: an address in the program's code (its WinMain); name and number
-    // say which task this is in a platform fault's message.
-    TaskFaultScope(const void* program_code, std::string name, int number);
+    // program_code: an address in the program's code (its WinMain), in the module file
+    // at path (empty for code of the running executable); name and number say which
+    // task this is.
+    TaskFaultScope(const void* program_code, const std::string& path, std::string name, int number);
     ~TaskFaultScope();
     TaskFaultScope(const TaskFaultScope&) = delete;
     TaskFaultScope& operator=(const TaskFaultScope&) = delete;

@@ -221,7 +221,9 @@ HTASK Session::start_function(W16WinMainProc win_main, const std::string& comman
 }
 
 void Session::task_main(Task* task) {
-    TaskFaultScope faults(reinterpret_cast<const void*>(task->win_main), task->module->name, task->number);
+    const ModuleInstance& program = *task->module;
+    TaskFaultScope faults(reinterpret_cast<const void*>(task->win_main), program.module ? program.path : "",
+                          program.name, task->number);
     baton_.wait_for(task);
     t_task = task;
     task->state = Task::State::running;

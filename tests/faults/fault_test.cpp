@@ -133,22 +133,28 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
     }
 }
 
-TEST(TaskFault, TheProgramRunsAgainAfterItsFault) {
-    // Its class and module instance went with the faulted task, so a new instance starts
-    // as the first did.
+TEST(TaskFault, AnotherInstanceOfTheProgramGoesOnAndItStartsAgain) {
+    // The second instance runs a private copy of the module; its fault is named by the
+    // module's own file, and the first instance, whose class the second used, goes on.
     TestSession ts;
     std::string error;
+    HTASK first = ts.start_module(FAULTER_MODULE, "none", error);
+    ASSERT_NE(first, 0) << error;
+    ts.advance(100);
     testing::internal::CaptureStderr();
-    HTASK first = ts.start_module(FAULTER_MODULE, "null paint", error);
+    HTASK second = ts.start_module(FAULTER_MODULE, "null paint", error);
     ts.advance(200);
-    HTASK second = ts.start_module(FAULTER_MODULE, "divide paint", error);
+    HTASK third = ts.start_module(FAULTER_MODULE, "divide timer", error);
     ts.advance(200);
     std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_NE(second, 0) << error;
-    EXPECT_EQ(ts.exit_code(first), 128 + SIGSEGV);
-    EXPECT_EQ(ts.exit_code(second), 128 + SIGFPE);
-    EXPECT_NE(said.find("w16: FAULTER (task 1) faulted: SIGSEGV"), std::string::npos) << said;
-    EXPECT_NE(said.find("w16: FAULTER (task 2) faulted: SIGFPE"), std::string::npos) << said;
+    EXPECT_EQ(ts.exit_code(second), 128 + SIGSEGV);
+    EXPECT_EQ(ts.exit_code(third), 128 + SIGFPE);
+    EXPECT_NE(said.find("w16: FAULTER (task 2) faulted: SIGSEGV at 0x"), std::string::npos) << said;
+    EXPECT_NE(said.find("w16: FAULTER (task 3) faulted: SIGFPE at 0x"), std::string::npos) << said;
+    EXPECT_EQ(count_of(said, " in faulter.w16"), 2) << said;
+    EXPECT_TRUE(ts.running(first));
+    EXPECT_EQ(ts.top_level_windows().size(), 1u);
+    EXPECT_TRUE(ts.repaint_differences().empty());
 }
 
 }  // namespace

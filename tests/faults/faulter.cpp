@@ -99,7 +99,7 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-INT WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, INT show) {
+INT WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, INT show) {
     const char* space = std::strchr(command_line, ' ');
     size_t n = space ? size_t(space - command_line) : std::strlen(command_line);
     std::memcpy(how, command_line, n < sizeof how ? n : sizeof how - 1);
@@ -110,7 +110,7 @@ INT WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, INT show) {
     wc.hInstance = instance;
     wc.hbrBackground = GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = "faulter";
-    if (!RegisterClass(&wc)) return 1;
+    if (!previous && !RegisterClass(&wc)) return 1;
     HWND window = CreateWindow("faulter", "Faulter", WS_OVERLAPPEDWINDOW, 250, 150, 300, 200, 0, 0,
                                instance, nullptr);
     if (!window) return 1;
