@@ -16,7 +16,9 @@ namespace w16 {
 
 namespace {
 
-thread_local TaskFaultScope* t_scope = nullptr;
+// Read at every call into program code: initial-exec spares the general TLS lookup, and
+// the platform library is loaded with the program that uses it, not opened later.
+thread_local TaskFaultScope* t_scope __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Room for the handler, and for a sanitizer's report when a platform fault is passed on.
 constexpr size_t kSignalStackSize = 256 * 1024;
