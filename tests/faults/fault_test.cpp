@@ -17,8 +17,9 @@ using w16::test::TestSession;
 namespace {
 
 // The program that goes on beside the one that faults, partly under it: it counts its
-// timer's ticks.
+// timer's ticks and the characters typed to it.
 int ticks = 0;
+int typed = 0;
 
 LRESULT CALLBACK bystander_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -29,6 +30,9 @@ LRESULT CALLBACK bystander_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd, &row, TRUE);
         return 0;
     }
+    case WM_CHAR:
+        ++typed;
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -57,7 +61,10 @@ INT bystander(HINSTANCE instance, HINSTANCE, LPSTR, INT show) {
     SetTimer(w, 1, 100, nullptr);
     ShowWindow(w, show);
     MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
     return INT(msg.wParam);
 }
 
@@ -65,6 +72,9 @@ struct FaultCase {
     const char* command_line;  // the faulter's: how and where
     int signal;
     const char* says;          // what the line says of the fault
+    const char* key = nullptr; // pressed to bring the fault about
+    // Classes of the system's own windows, registered for the session on first use.
+    size_t system_classes = 0;
 };
 
 int count_of(const std::string& text, const std::string& part) {
@@ -86,10 +96,13 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
         {"stack main", SIGSEGV, "(stack overflow)"},
         {"stack timer", SIGSEGV, "(stack overflow)"},
         {"null exit", SIGSEGV, "(address 0x0)"},
+        {"null menu", SIGSEGV, "(address 0x0)", "Alt+F"},
+        {"abort box", SIGABRT, "abort called at 0x", nullptr, 1},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.command_line);
         ticks = 0;
+        typed = 0;
         TestSession ts;
         w16::Session& session = ts.session();
         HTASK other = ts.start(bystander, "", "BYSTANDER");
@@ -103,6 +116,10 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
         HTASK faulter = ts.start_module(FAULTER_MODULE, c.command_line, error);
         ASSERT_NE(faulter, 0) << error;
         ts.advance(300);
+        if (c.key) {
+            ts.key(c.key);
+            ts.advance(100);
+        }
         if (ts.running(faulter)) {
             // It faults only as it ends: closed as a user closes it.
             ts.close_active();
@@ -117,7 +134,7 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_NE(said.find(" in faulter.w16"), std::string::npos) << said;
 
-        EXPECT_EQ(session.wm().class_count(), classes);
+        EXPECT_EQ(session.wm().class_count(), classes + c.system_classes);
         EXPECT_EQ(session.wm().timer_count(), timers);
         EXPECT_EQ(session.global_memory().block_count(), blocks);
         EXPECT_EQ(ts.top_level_windows().size(), 1u);
@@ -125,11 +142,17 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
         // What its window covered, of the other window and of the desktop, is repainted.
         EXPECT_TRUE(ts.repaint_differences().empty());
 
+        // It goes on, with its timer and its input: no modal loop of the faulted task is
+        // left holding the keyboard.
         ASSERT_TRUE(ts.running(other));
         int before = ticks;
         ts.advance(1000);
         EXPECT_GE(ticks - before, 5);
         EXPECT_NE(ts.text_capture().find("ticks " + std::to_string(ticks)), std::string::npos);
+        EXPECT_EQ(session.wm().capture(), 0);
+        ts.click(100, 100);
+        ts.type("ab");
+        EXPECT_EQ(typed, 2);
     }
 }
 

@@ -1,8 +1,9 @@
 // A program that faults on purpose, for the tests of a task that faults. Its command
 // line says how and where: "HOW WHERE", HOW one of null, divide, abort, illegal, bus,
-// stack, platform (a bad pointer handed to the platform), WHERE one of main, paint, timer
-// (a timer procedure), enum (an enumeration callback), exit (an exit-list function). With
-// no WHERE it faults in WinMain.
+// stack, platform (a bad pointer handed to the platform), none; WHERE one of main, paint,
+// timer (a timer procedure), enum (an enumeration callback), exit (an exit-list
+// function), menu (as its menu opens, inside the menu's loop), box (a timer procedure
+// run by the loop of a message box). With no WHERE it faults in WinMain.
 // Before it faults it has a window, a class, a timer and global memory to be released.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -70,7 +71,10 @@ void at(const char* place) {
     if (!std::strcmp(where, place)) fault();
 }
 
-void CALLBACK tick(HWND, UINT, UINT, DWORD) { at("timer"); }
+void CALLBACK tick(HWND, UINT, UINT, DWORD) {
+    at("timer");
+    at("box");
+}
 
 BOOL CALLBACK each_window(HWND, LPARAM) {
     at("enum");
@@ -89,6 +93,9 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_INITMENUPOPUP:
+        at("menu");
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -111,7 +118,11 @@ INT WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, INT show
     wc.hbrBackground = GetStockObject(WHITE_BRUSH);
     wc.lpszClassName = "faulter";
     if (!previous && !RegisterClass(&wc)) return 1;
-    HWND window = CreateWindow("faulter", "Faulter", WS_OVERLAPPEDWINDOW, 250, 150, 300, 200, 0, 0,
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 1, "&Open");
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, file, "&File");
+    HWND window = CreateWindow("faulter", "Faulter", WS_OVERLAPPEDWINDOW, 250, 150, 300, 200, 0, bar,
                                instance, nullptr);
     if (!window) return 1;
     GlobalAlloc(GMEM_MOVEABLE, 1000);
@@ -121,6 +132,7 @@ INT WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, INT show
     UpdateWindow(window);
     EnumWindows(reinterpret_cast<FARPROC>(each_window), 0);
     at("main");
+    if (!std::strcmp(where, "box")) MessageBox(window, "Fault?", "Faulter", MB_OK);
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
