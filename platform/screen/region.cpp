@@ -59,7 +59,8 @@ void Region::add(const Region& o) {
 }
 
 void Region::subtract(const Rect& cut) {
-    if (cut.empty()) return;
+    // A window's visible region is cut by every window above it, most of which miss it.
+    if (cut.empty() || !intersects(cut)) return;
     std::vector<Rect> out;
     for (const Rect& r : rects_) cut_out(r, cut, out);
     rects_.swap(out);

@@ -126,6 +126,7 @@ std::vector<Rect> WindowManager::repaint_differences() {
         if (Window* w = window(p.hwnd)) {
             w->update = p.update;
             w->erase = p.erase;
+            if (!w->update.empty()) list_for_paint(*w);
         }
 
     // A character that another window covers in part is forgotten or kept depending on

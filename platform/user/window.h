@@ -54,6 +54,7 @@ struct Window {
     Rect shown_thumb[2];
     Region update;  // screen coordinates, within the client area
     bool erase = false;
+    bool listed_for_paint = false;  // in the window manager's list of windows to paint
     bool shown_once = false;
     bool destroying = false;
     bool enabled = true;

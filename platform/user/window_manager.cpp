@@ -306,12 +306,8 @@ void WindowManager::forget_destroyed() {
     std::vector<HWND> gone;
     for (auto& [h, o] : windows_)
         if (o->destroying) gone.push_back(h);
-    for (HWND h : gone) {
-        Window* o = windows_[h].get();
-        remove_from_parent(*o);
-        for (auto& [h2, o2] : windows_)
-            if (o2->owner == o) o2->owner = nullptr;
-    }
+        else if (o->owner && o->owner->destroying) o->owner = nullptr;
+    for (HWND h : gone) remove_from_parent(*windows_[h]);
     for (HWND h : gone) windows_.erase(h);
 }
 
@@ -555,7 +551,7 @@ Region WindowManager::visible_region(const Window& w, bool client_only) {
     for (const Window* p = w.parent; p; c = p, p = p->parent) {
         if (p != desktop_.get()) r.intersect(p->client);
         for (const Window* s : p->children) {
-            if (s == c) break;
+            if (s == c || r.empty()) break;
             if (s->visible()) r.subtract(s->rect);
         }
     }
@@ -607,6 +603,7 @@ void WindowManager::invalidate_screen_region(Window& w, const Region& screen_reg
     r.intersect(w.client);
     if (r.empty()) return;
     w.update.add(r);
+    list_for_paint(w);
     if (erase) w.erase = true;
     session_.note_activity();
 }
@@ -628,14 +625,35 @@ void WindowManager::validate(Window& w, const Rect* client_rect) {
 
 bool WindowManager::has_paint(HTASK task) { return window_needing_paint(task, 0) != nullptr; }
 
+void WindowManager::list_for_paint(Window& w) {
+    if (w.listed_for_paint) return;
+    w.listed_for_paint = true;
+    listed_for_paint_.push_back(w.handle);
+}
+
 Window* WindowManager::window_needing_paint(HTASK task, HWND filter) {
-    std::vector<Window*> all;
-    all_windows(*desktop_, all);
-    for (Window* w : all) {
-        if (w == desktop_.get() || w->task != task || w->update.empty() || !w->visible()) continue;
-        if (filter && w->handle != filter && !is_descendant(*w, *window(filter))) continue;
-        return w;
-    }
+    // Asked whenever a task looks for a message, so it looks first at the few windows
+    // invalidated since, and walks the tree (for the order) only when one is its task's.
+    bool any = false;
+    std::erase_if(listed_for_paint_, [&](HWND h) {
+        Window* w = window(h);
+        if (w && !w->update.empty()) {
+            any = any || w->task == task;
+            return false;
+        }
+        if (w) w->listed_for_paint = false;
+        return true;
+    });
+    if (!any) return nullptr;
+    Window* within = filter ? window(filter) : desktop_.get();
+    if (!within) return nullptr;
+    return first_needing_paint(*within, task);
+}
+
+Window* WindowManager::first_needing_paint(Window& w, HTASK task) {
+    if (&w != desktop_.get() && w.task == task && !w.update.empty() && w.visible()) return &w;
+    for (Window* c : w.children)
+        if (Window* found = first_needing_paint(*c, task)) return found;
     return nullptr;
 }
 

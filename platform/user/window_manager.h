@@ -172,6 +172,8 @@ private:
     // Unlinks and frees the windows that destroy_tree marked.
     void forget_destroyed();
     void all_windows(Window& w, std::vector<Window*>& out);
+    Window* first_needing_paint(Window& w, HTASK task);
+    void list_for_paint(Window& w);
     Window* window_at(Point p);
     void route_key(const InputEvent& ev);
     void route_mouse(const InputEvent& ev);
@@ -186,6 +188,7 @@ private:
     std::map<HWND, std::unique_ptr<Window>> windows_;
     std::vector<std::shared_ptr<WindowClass>> classes_;
     std::vector<HWND> stale_scroll_bars_;
+    std::vector<HWND> listed_for_paint_;  // windows whose update region may not be empty
     std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
     std::array<Timer, limits::timers> timers_{};
     Caret caret_;
