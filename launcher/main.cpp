@@ -12,6 +12,7 @@
 #include "screen/join.h"
 #include "screen/output_file.h"
 #include "screen/script.h"
+#include "signal_watch.h"
 #include "user/window_manager.h"
 
 using namespace w16;
@@ -59,21 +60,14 @@ int main(int argc, char** argv) {
     JoinServer join_server;
     if (opt.join) {
         if (opt.programs.size() != 1) return usage_error("--join starts exactly one program");
-        bool connected = false;
-        int code = join_session(join_socket_path(), opt.programs[0].name, opt.programs[0].command_line,
-                                error, connected);
-        if (connected) {
-            if (code < 0) {
-                std::fprintf(stderr, "w16: %s\n", error.c_str());
-                return 2;
-            }
-            return code;
-        }
-        // No session runs yet: this one becomes it.
-        if (!join_server.listen(join_socket_path(), error)) {
-            std::fprintf(stderr, "w16: cannot offer the session to others: %s\n", error.c_str());
+        JoinResult joined =
+            join_session(join_socket_path(), opt.programs[0].name, opt.programs[0].command_line);
+        if (joined.outcome == JoinResult::Outcome::ended) return joined.exit_code;
+        if (joined.outcome != JoinResult::Outcome::no_session) {
+            std::fprintf(stderr, "w16: %s\n", joined.error.c_str());
             return 2;
         }
+        // No session runs yet: this one becomes it, once it knows its screen.
     }
 
     SessionOptions so;
@@ -101,9 +95,22 @@ int main(int argc, char** argv) {
     } else if (!opt.backend.empty() && opt.backend != "headless") {
         return usage_error("unknown backend '" + opt.backend + "' (headless or x11)");
     }
-    if (!so.backend && opt.join) so.backend = make_headless_backend(true);
+    if (!so.backend && opt.join) {
+        // Headless, nobody could ever close its programs: it would run forever.
+        if (opt.script.empty() && opt.time_ms < 0) {
+            std::fprintf(stderr, "w16: --join without a display needs --time or --script to end "
+                                 "the session it starts (or set DISPLAY to show it)\n");
+            return 2;
+        }
+        so.backend = make_headless_backend(true);
+    }
+    if (opt.join && !join_server.listen(join_socket_path(), error)) {
+        std::fprintf(stderr, "w16: cannot offer the session to others: %s\n", error.c_str());
+        return 2;
+    }
 
     Session session(std::move(so));
+    SignalWatch signals([&session] { session.interrupt(); });
     Driver driver(session);
     bool real_time = session.backend().real_time();
 
@@ -126,8 +133,9 @@ int main(int argc, char** argv) {
         bool open = true;
         std::string where = opt.script == "-" ? "" : opt.script + ": ";
         ScriptCommand c;
-        while (open) {
-            ScriptReader::Status status = script->next(c, error, real_time ? 0 : -1);
+        while (open && !session.interrupted()) {
+            // Headless too the wait for a line is cut short, so that a signal is seen.
+            ScriptReader::Status status = script->next(c, error, real_time ? 0 : 100);
             if (status == ScriptReader::Status::end) break;
             if (status == ScriptReader::Status::error) {
                 std::fprintf(stderr, "w16: %s%s\n", where.c_str(), error.c_str());
@@ -141,8 +149,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (real_time && c.kind == ScriptCommand::Kind::wait) {
+                // Once the last task has ended no time is waited for, as headless.
                 uint64_t end = session.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
-                while (open && session.now() < end) {
+                while (open && !session.interrupted() && !session.all_tasks_finished() &&
+                       session.now() < end) {
                     open = session.pump_real_time(int(std::min<uint64_t>(end - session.now(), 50)));
                     join_server.poll(session);
                 }
@@ -162,7 +172,7 @@ int main(int argc, char** argv) {
         // A session others may join runs until its last task ends.
         uint64_t end = opt.time_ms >= 0 ? session.now() + uint64_t(opt.time_ms) : UINT64_MAX;
         int step = join_server.listening() ? 50 : 1000;
-        while (!session.all_tasks_finished() && session.now() < end &&
+        while (!session.all_tasks_finished() && !session.interrupted() && session.now() < end &&
                session.pump_real_time(int(std::min<uint64_t>(end - session.now(), uint64_t(step))))) {
             join_server.poll(session);
         }
@@ -170,22 +180,37 @@ int main(int argc, char** argv) {
         session.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
     }
 
+    // A session cut short by a signal or by the loss of its display writes none of its
+    // outputs: whatever stands at their paths stays, and no capture is printed.
+    std::string lost = session.backend().lost_reason();
+    bool cut_short = signals.received() || !lost.empty();
+    if (!lost.empty()) {
+        std::fprintf(stderr, "w16: %s\n", lost.c_str());
+        ok = false;
+    }
     if (real_time) {
         session.run_until_idle();
         session.wm().present();  // the screen as it ends is shown, not a frame before
     }
-    if (!opt.snapshot.empty() && !driver.snapshot(opt.snapshot, error)) {
+    if (!cut_short && !opt.snapshot.empty() && !driver.snapshot(opt.snapshot, error)) {
         std::fprintf(stderr, "w16: cannot write the snapshot: %s\n", error.c_str());
         ok = false;
     }
-    if (opt.text || (!real_time && opt.snapshot.empty())) std::fputs(driver.text_capture().c_str(), stdout);
+    if (!cut_short && (opt.text || (!real_time && opt.snapshot.empty())))
+        std::fputs(driver.text_capture().c_str(), stdout);
     std::fflush(stdout);
 
     bool ended = driver.close_all();
     join_server.poll(session);  // tell joined programs' starters how they ended
+    join_server.close();
     int status = first ? session.exit_code_of(first) : 0;
+    if (!ended) std::fprintf(stderr, "w16: a program did not end after its windows were closed\n");
+    if (int signal = signals.received()) {
+        std::fprintf(stderr, "w16: ended by %s\n", signal_name(signal));
+        std::fflush(stderr);
+        SignalWatch::end_process_by(signal);
+    }
     if (!ended) {
-        std::fprintf(stderr, "w16: a program did not end after its windows were closed\n");
         std::fflush(stderr);
         _exit(ok ? status : 2);
     }

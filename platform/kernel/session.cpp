@@ -384,15 +384,20 @@ void Session::advance(uint64_t ms) {
     uint64_t target = now() + ms;
     for (;;) {
         run_until_idle();
-        if (all_tasks_finished()) break;
+        if (all_tasks_finished() || interrupted()) break;
         uint64_t next = next_event_time();
         if (next > target) break;
         if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, next);
         release_pollers();
     }
-    if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, target);
+    if (!backend_->real_time() && !interrupted()) virtual_now_ = std::max(virtual_now_, target);
     release_pollers();
     run_until_idle();
+}
+
+void Session::interrupt() {
+    interrupted_ = true;
+    backend_->wake();
 }
 
 bool Session::run_until_finished(uint64_t limit_ms) {

@@ -4,6 +4,7 @@
 // task, modal loops), and when every task is idle the session lets time pass.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -92,6 +93,11 @@ public:
 
     uint64_t now() const;  // session time, ms
 
+    // Asks the session to end (a signal came): time stops passing, and a wait for the
+    // backend returns. Any thread may call it.
+    void interrupt();
+    bool interrupted() const { return interrupted_.load(); }
+
     // ------------------------------------------------------------ called by tasks
     // Gives control away from a task that has nothing to do and returns when the
     // session gives it back (after something happened).
@@ -161,6 +167,7 @@ private:
     std::deque<InputEvent> pending_input_;  // read from the backend, not yet routed
     size_t round_robin_ = 0;
     std::string system_module_path_;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace w16

@@ -18,7 +18,7 @@ struct InputEvent {
         key,           // a key went down or up
         mouse_move,    // the pointer moved to pos
         mouse_button,  // a button went down or up at pos
-        quit,          // the user closed the screen's window
+        quit,          // the user closed the screen's window, or it went away
     };
     Kind kind = Kind::none;
     bool down = false;
@@ -58,6 +58,9 @@ public:
     virtual void set_title(const std::string&) {}
     // One of the IDC_ cursor numbers (32512 arrow, 32514 hourglass, ...).
     virtual void set_cursor(int) {}
+    // Why the screen can no longer be shown (its X server went away), reported as a
+    // quit event too; empty while it can.
+    virtual std::string lost_reason() const { return {}; }
 };
 
 // Headless: virtual session time, unless real_time (a session others may join runs on

@@ -95,16 +95,6 @@ TEST(Launcher, SnapshotIsWritten) {
 
 namespace {
 
-// A private runtime directory, so that no other session on the machine is joined.
-struct PrivateRuntimeDir {
-    PrivateRuntimeDir() {
-        std::string dir = ::testing::TempDir() + "w16-join-" + std::to_string(getpid());
-        mkdir(dir.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        unsetenv("DISPLAY");
-    }
-};
-
 TEST(Join, WithoutASessionStartsOne) {
     PrivateRuntimeDir dir;
     LauncherResult r = run_w16("--join --time 300 --text tamble2");
@@ -117,11 +107,7 @@ TEST(Join, ASecondStartJoinsTheRunningSession) {
     LauncherResult first;
     std::thread session([&] { first = run_w16("--join --time 6000 --text tamble3"); });
     // The joining program ends with the session that runs it; its exit code comes back.
-    std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/w16/sessionheadless.sock";
-    struct stat st{};
-    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(stat(socket.c_str(), &st), 0) << "the first session offers no socket";
+    ASSERT_TRUE(wait_for_path(PrivateRuntimeDir::socket())) << "the first session offers no socket";
     LauncherResult joined = run_w16("--join --time 5000 tamble2");
     session.join();
     EXPECT_EQ(joined.status, 0) << joined.out;
@@ -245,10 +231,7 @@ TEST(Join, ASessionRunningAScriptIsJoinedToo) {
     std::string script = write_temp("join_script.s", "wait 3000\nsnaptext " + shot + "\n");
     LauncherResult first;
     std::thread session([&] { first = run_w16("--join --script " + script + " tamble3"); });
-    std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/w16/sessionheadless.sock";
-    struct stat st{};
-    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_for_path(PrivateRuntimeDir::socket());
     LauncherResult joined = run_w16("--join tamble2");
     session.join();
     EXPECT_EQ(first.status, 0) << first.out;
