@@ -1,68 +1,18 @@
 // How a session ends at its edges, headless: by SIGINT, SIGTERM or SIGHUP, and when
 // --join has no display to show the session it would start.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <cstring>
 #include <vector>
 
+#include "launcher_process.h"
 #include "run_launcher.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The launcher as a child, so that it can be signalled; its output goes to a file.
-class Launcher {
-public:
-    explicit Launcher(const std::vector<std::string>& args) {
-        output_ = ::testing::TempDir() + "w16-end-" + std::to_string(getpid()) + ".out";
-        std::vector<std::string> argv{W16_LAUNCHER};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (std::string& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Launcher() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::remove(output_.c_str());
-    }
-    pid_t pid() const { return pid_; }
-    // The wait status once it ended within timeout_ms; false when it still runs.
-    bool wait(int timeout_ms, int& status) {
-        auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (waitpid(pid_, &status, WNOHANG) != pid_) {
-            if (Clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-        return true;
-    }
-    std::string output() const {
-        std::ifstream in(output_);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string output_;
-};
 
 // Joins the session at path as `w16 --join` does, without waiting for the end.
 class Joiner {
@@ -110,8 +60,8 @@ TEST(SessionEnd, ASignalEndsTheSessionAsItsEndDoes) {
         SCOPED_TRACE(c.name);
         PrivateRuntimeDir dir;
         std::string shot = existing_file("signal_shot.png");
-        Launcher session({"--join", "--time", "60000", "--snapshot", shot, "--text", "tamble3"});
-        ASSERT_GT(session.pid(), 0);
+        LauncherProcess session({"--join", "--time", "60000", "--snapshot", shot, "--text", "tamble3"});
+        ASSERT_TRUE(session.started());
         ASSERT_TRUE(wait_for_path(PrivateRuntimeDir::socket())) << session.output();
         // A program joined in: once it runs, the session is taking its turns.
         Joiner joiner(PrivateRuntimeDir::socket());
@@ -119,10 +69,9 @@ TEST(SessionEnd, ASignalEndsTheSessionAsItsEndDoes) {
         ASSERT_EQ(joiner.line(), "OK");
 
         ASSERT_EQ(kill(session.pid(), signal), 0);
-        int status = 0;
-        ASSERT_TRUE(session.wait(20000, status)) << "the session did not end\n" << session.output();
+        ASSERT_TRUE(session.wait(20000)) << "the session did not end\n" << session.output();
         std::string out = session.output();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status << "\n" << out;
+        EXPECT_EQ(session.end_signal(), signal) << "status " << session.status() << "\n" << out;
         EXPECT_NE(out.find(std::string("w16: ended by ") + c.name + "\n"), std::string::npos) << out;
         // The joined program was closed as at any end of a session, and its starter told.
         EXPECT_EQ(joiner.line(), "EXIT 0");
@@ -138,12 +87,11 @@ TEST(SessionEnd, ASignalStopsTimeThatIsNotReal) {
     std::string ready = ::testing::TempDir() + "w16-end-ready.txt";
     std::remove(ready.c_str());
     std::string script = write_temp("long_wait.s", "snaptext " + ready + "\nwait 2000000000\n");
-    Launcher session({"--backend", "headless", "--script", script, "tamble3"});
+    LauncherProcess session({"--backend", "headless", "--script", script, "tamble3"});
     ASSERT_TRUE(wait_for_path(ready, 20000)) << session.output();
     ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(session.wait(10000, status)) << "the session did not end\n" << session.output();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    ASSERT_TRUE(session.wait(10000)) << "the session did not end\n" << session.output();
+    EXPECT_EQ(session.end_signal(), SIGTERM) << "status " << session.status();
     EXPECT_NE(session.output().find("w16: ended by SIGTERM"), std::string::npos) << session.output();
 }
 

@@ -86,6 +86,13 @@ Xvfb::~Xvfb() {
     }
 }
 
+void Xvfb::kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 Probe::Probe(const std::string& display) { display_ = XOpenDisplay(display.c_str()); }
 
 Probe::~Probe() {

@@ -29,6 +29,8 @@ public:
     bool running() const { return pid_ > 0 && !display_.empty(); }
     const std::string& display() const { return display_; }
     int pid() const { return pid_; }
+    // Ends the server now, as a crash would: its clients' connections break.
+    void kill_now();
 
 private:
     int pid_ = -1;

@@ -1,10 +1,6 @@
 #include "x11e2e/x11_session.h"
 
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +10,6 @@
 #include <cstdio>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace w16::x11e2e {
 
@@ -103,62 +97,6 @@ std::string describe(const CapturedWindow* window) {
     return out.str();
 }
 
-LauncherProcess::LauncherProcess(const std::vector<std::string>& args) {
-    static int serial = 0;
-    output_path_ = ::testing::TempDir() + "x11e2e_" + std::to_string(getpid()) + "_" +
-                   std::to_string(serial++) + ".out";
-    std::vector<std::string> argv{W16_LAUNCHER};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-LauncherProcess::~LauncherProcess() {
-    if (pid_ > 0 && !ended()) kill_now();
-    unlink(output_path_.c_str());
-}
-
-bool LauncherProcess::ended() {
-    if (pid_ <= 0) return true;
-    int st = 0;
-    pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r == 0) return false;
-    status_ = r == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    pid_ = -1;
-    return true;
-}
-
-bool LauncherProcess::wait(int timeout_ms) {
-    auto deadline = deadline_after(timeout_ms);
-    while (!ended()) {
-        if (Clock::now() > deadline) return false;
-        pause_ms(10);
-    }
-    return true;
-}
-
-void LauncherProcess::kill_now() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    status_ = -1;
-}
-
-std::string LauncherProcess::output() const {
-    std::ifstream in(output_path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void X11Session::SetUp() {
     if (testing::find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (testing::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
@@ -167,6 +105,11 @@ void X11Session::SetUp() {
     probe_ = std::make_unique<testing::Probe>(server_->display());
     ASSERT_NE(probe_->display(), nullptr);
     XSetErrorHandler(ignore_x_error);
+}
+
+void X11Session::end_x_server() {
+    probe_.reset();  // Xlib would end the test process over its broken connection
+    server_->kill_now();
 }
 
 void X11Session::TearDown() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher_process.h"
 #include "screen/surface.h"
 #include "x11/xvfb_fixture.h"
 
@@ -43,31 +44,6 @@ const CapturedWindow* find_captured(const std::vector<CapturedWindow>& windows,
                                     const std::string& caption, const std::string& class_name = "");
 // Rows of the window that contain the needle.
 int count_rows(const CapturedWindow& window, const std::string& needle);
-
-// The launcher as a child process; its standard output and error go to one file.
-class LauncherProcess {
-public:
-    explicit LauncherProcess(const std::vector<std::string>& args);
-    ~LauncherProcess();
-    LauncherProcess(const LauncherProcess&) = delete;
-    LauncherProcess& operator=(const LauncherProcess&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // True once the launcher has ended (reaped).
-    bool ended();
-    // Waits up to timeout_ms for the end; false when it still runs.
-    bool wait(int timeout_ms);
-    // Ends a launcher that would not end by itself.
-    void kill_now();
-    // The exit status; -1 while it runs or when a signal ended it.
-    int status() const { return status_; }
-    std::string output() const;
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::string output_path_;
-};
 
 // What the X window shows: the session's screen times the scale.
 struct Image {
@@ -118,6 +94,9 @@ protected:
     // not end within timeout_ms is killed and -1 returned.
     int finish(int timeout_ms = 10000);
     std::string output() const { return launcher_ ? launcher_->output() : std::string(); }
+    LauncherProcess& launcher() { return *launcher_; }
+    // Kills the X server under the running launcher (the probe is closed first).
+    void end_x_server();
     std::vector<CapturedWindow> capture() const { return parse_capture(output()); }
 
     // The text capture of the program run headless on the screen start() gives at this

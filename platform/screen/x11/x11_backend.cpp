@@ -105,11 +105,17 @@ struct X11Backend::Impl {
     std::map<unsigned, Cursor> cursors;
     unsigned cursor = ~0u;
     std::string title;
+    // The connection to the server broke (the server ended, or the network did): no
+    // further request is sent, and the session is told once, as a quit.
+    bool lost = false;
+    bool lost_reported = false;
+    std::string display_name;
 
     ~Impl() {
         Display* d = display.get();
         if (!d) return;
         image.reset();
+        if (lost) return;  // the server has let go of all of it already
         for (auto& [shape, c] : cursors) XFreeCursor(d, c);
         if (gc) XFreeGC(d, gc);
         if (window) XDestroyWindow(d, window);
@@ -128,7 +134,7 @@ struct X11Backend::Impl {
     }
 
     void flush() {
-        if (pending.empty()) return;
+        if (pending.empty() || lost) return;
         send(pending, true);
         pending.clear();
         XFlush(display.get());
@@ -267,10 +273,19 @@ struct X11Backend::Impl {
     // Takes in every event the server has sent: input is queued, exposures redrawn.
     void pump() {
         Display* d = display.get();
-        while (XPending(d) > 0) {
+        while (!lost && XPending(d) > 0) {
             XEvent ev;
             XNextEvent(d, &ev);
             handle(ev);
+        }
+        if (lost) {
+            if (!lost_reported) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::quit;
+                queue.push_back(e);
+                lost_reported = true;
+            }
+            return;
         }
         if (!exposed.empty()) {
             send(exposed, false);
@@ -409,6 +424,14 @@ std::unique_ptr<X11Backend> X11Backend::open(const BackendOptions& options, std:
     // Requests that reach a window another client destroyed fail harmlessly; Xlib's own
     // handler would end the process.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // So would a broken connection, silently to the user: the session ends itself instead,
+    // and says why. The first handler is Xlib's for every display; the exit handler,
+    // called after it, is this display's own, and returning from it keeps the process.
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(
+        impl->display.get(), [](Display*, void* data) { static_cast<Impl*>(data)->lost = true; },
+        impl.get());
+    impl->display_name = DisplayString(impl->display.get());
     if (!impl->create_window(error)) return nullptr;
     return std::make_unique<X11Backend>(std::move(impl));
 }
@@ -420,6 +443,7 @@ void X11Backend::present(const Surface& screen, const Region& damage) {
 void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int stride,
                                 const Region& damage) {
     Impl& m = *impl_;
+    if (m.lost) return;
     const Rect area{0, 0, std::min(width, m.width), std::min(height, m.height)};
     for (const Rect& piece : damage.rects()) {
         Rect r = piece.intersect(area);
@@ -439,7 +463,7 @@ void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int 
 bool X11Backend::poll(InputEvent& event) {
     Impl& m = *impl_;
     if (!m.pending.empty() && m.frame_passed()) m.flush();
-    m.pump();
+    m.pump();  // also where a broken connection is reported
     if (m.queue.empty()) return false;
     event = m.queue.front();
     m.queue.pop_front();
@@ -451,17 +475,17 @@ void X11Backend::wait(int timeout_ms) {
     m.flush();
     m.pump();
     if (!m.queue.empty()) return;
-    pollfd fds[2] = {{ConnectionNumber(m.display.get()), POLLIN, 0},
-                     {m.wake_fd.fd(), POLLIN, 0}};
-    int n = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
-    if (n > 0 && (fds[1].revents & POLLIN)) m.wake_fd.clear();
+    // Without a server only a wake-up or the time can end the wait.
+    pollfd fds[2] = {{m.wake_fd.fd(), POLLIN, 0}, {ConnectionNumber(m.display.get()), POLLIN, 0}};
+    int n = ::poll(fds, m.lost ? 1 : 2, timeout_ms < 0 ? -1 : timeout_ms);
+    if (n > 0 && (fds[0].revents & POLLIN)) m.wake_fd.clear();
 }
 
 void X11Backend::wake() { impl_->wake_fd.signal(); }
 
 void X11Backend::set_title(const std::string& title) {
     Impl& m = *impl_;
-    if (title == m.title) return;
+    if (title == m.title || m.lost) return;
     m.store_title(title);
     XFlush(m.display.get());
 }
@@ -469,7 +493,7 @@ void X11Backend::set_title(const std::string& title) {
 void X11Backend::set_cursor(int id) {
     Impl& m = *impl_;
     unsigned shape = cursor_shape(id);
-    if (shape == m.cursor) return;
+    if (shape == m.cursor || m.lost) return;
     Display* d = m.display.get();
     auto it = m.cursors.find(shape);
     if (it == m.cursors.end()) it = m.cursors.emplace(shape, XCreateFontCursor(d, shape)).first;
@@ -479,7 +503,14 @@ void X11Backend::set_cursor(int id) {
 }
 
 void X11Backend::flush() { impl_->flush(); }
-void X11Backend::sync() { XSync(impl_->display.get(), False); }
+void X11Backend::sync() {
+    if (!impl_->lost) XSync(impl_->display.get(), False);
+}
+
+std::string X11Backend::lost_reason() const {
+    if (!impl_->lost) return {};
+    return "the X server of display " + impl_->display_name + " went away";
+}
 unsigned long X11Backend::window() const { return impl_->window; }
 bool X11Backend::uses_shared_memory() const { return impl_->image->shared(); }
 uint64_t X11Backend::image_requests() const { return impl_->requests; }

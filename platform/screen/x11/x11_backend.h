@@ -49,6 +49,7 @@ public:
     void wake() override;
     void set_title(const std::string& title) override;
     void set_cursor(int id) override;
+    std::string lost_reason() const override;
 
     // present() for a framebuffer of width x height pixels, stride pixels a row.
     void present_pixels(const Pixel* pixels, int width, int height, int stride,
