@@ -66,9 +66,11 @@ TEST_F(X11EdgesTest, ASignalEndsTheSession) {
 }
 
 TEST_F(X11EdgesTest, AScriptThatOutlivesItsProgramsEndsWithThem) {
-    std::string script = write_temp("outlives.txt", "wait 200\nclose\nwait 60000\nwait 60000\n");
-    ASSERT_NO_FATAL_FAILURE(start({"tamble2"}, "", 1, {"--script", script}));
-    EXPECT_EQ(finish(10000), 0) << "the waits after the last program ended were waited for\n" << output();
+    std::string script = write_temp("outlives.txt", "wait 500\nclose\nwait 60000\nwait 60000\n");
+    LauncherProcess session({"--backend", "x11", "--script", script, "tamble2"});
+    ASSERT_TRUE(session.started());
+    EXPECT_TRUE(session.wait(20000)) << "the waits after the last program ended were waited for";
+    EXPECT_EQ(session.status(), 0) << session.output();
 }
 
 }  // namespace

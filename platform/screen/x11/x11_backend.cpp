@@ -114,8 +114,8 @@ struct X11Backend::Impl {
     ~Impl() {
         Display* d = display.get();
         if (!d) return;
+        // With the connection broken these only free what Xlib holds for them.
         image.reset();
-        if (lost) return;  // the server has let go of all of it already
         for (auto& [shape, c] : cursors) XFreeCursor(d, c);
         if (gc) XFreeGC(d, gc);
         if (window) XDestroyWindow(d, window);
