@@ -82,13 +82,25 @@ TEST(SessionEnd, ASignalEndsTheSessionAsItsEndDoes) {
     }
 }
 
+// True once the process holds sig blocked in its main thread, as the launcher does once
+// it takes the ending signals on a thread of its own.
+bool blocks_signal(pid_t pid, int sig, int timeout_ms = 20000) {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 TEST(SessionEnd, ASignalStopsTimeThatIsNotReal) {
-    // Headless time jumps from timer to timer: for a wait of weeks, about a minute.
-    std::string ready = ::testing::TempDir() + "w16-end-ready.txt";
-    std::remove(ready.c_str());
-    std::string script = write_temp("long_wait.s", "snaptext " + ready + "\nwait 2000000000\n");
-    LauncherProcess session({"--backend", "headless", "--script", script, "tamble3"});
-    ASSERT_TRUE(wait_for_path(ready, 20000)) << session.output();
+    // Headless time jumps from timer to timer: over weeks of it, about a minute.
+    LauncherProcess session({"--backend", "headless", "--time", "2000000000", "tamble3"});
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(blocks_signal(session.pid(), SIGTERM)) << session.output();
     ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
     ASSERT_TRUE(session.wait(10000)) << "the session did not end\n" << session.output();
     EXPECT_EQ(session.end_signal(), SIGTERM) << "status " << session.status();
