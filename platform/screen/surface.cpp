@@ -73,6 +73,17 @@ void Surface::add_damage(const Rect& r) {
 
 // ---------------------------------------------------------------- text cells
 
+uint32_t Surface::store_cell(const TextCell& cell) {
+    if (free_cells_.empty()) {
+        cells_.push_back(cell);
+        return uint32_t(cells_.size() - 1);
+    }
+    uint32_t index = free_cells_.back();
+    free_cells_.pop_back();
+    cells_[index] = cell;
+    return index;
+}
+
 void Surface::add_cell(const TextCell& cell) {
     size_t at = size_t(cell.y) * width_ + cell.x;
     if (uint32_t held = cell_map_[at]) {
@@ -81,16 +92,7 @@ void Surface::add_cell(const TextCell& cell) {
         max_cell_height_ = std::max(max_cell_height_, cell.cell_height);
         return;
     }
-    uint32_t index;
-    if (!free_cells_.empty()) {
-        index = free_cells_.back();
-        free_cells_.pop_back();
-        cells_[index] = cell;
-    } else {
-        index = uint32_t(cells_.size());
-        cells_.push_back(cell);
-    }
-    cell_map_[at] = index + 1;
+    cell_map_[at] = store_cell(cell) + 1;
     ++row_cells_[cell.y];
     max_cell_width_ = std::max(max_cell_width_, cell.cell_width);
     max_cell_height_ = std::max(max_cell_height_, cell.cell_height);
@@ -312,38 +314,64 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     Region dest = Region::intersection(clip, Region(a));
     dest.intersect(a.offset(dx, dy));
     if (dest.empty()) return;
-    std::vector<TextCell> moved;
-    for (const Rect& d : dest.rects())
-        for (const TextCell& c : text_cells(d.offset(-dx, -dy))) {
-            TextCell m = c;
-            m.x += dx;
-            m.y += dy;
-            moved.push_back(m);
-        }
 
     // In place. Every piece moves by the same offset, so taking the rows against the
     // move (bottom up when it goes down) and, in a row moved sideways, the pieces
     // against it, reads every source before a destination overwrites it; within one
-    // piece's row memmove copes with the overlap.
+    // piece's row memmove copes with the overlap. The cell map moves the same way, in
+    // the rows that hold anchors; the cells it names are put right afterwards.
     std::vector<Rect> pieces = dest.rects();
     std::sort(pieces.begin(), pieces.end(), [dx](const Rect& p, const Rect& q) {
         return dx > 0 ? p.left > q.left : p.left < q.left;
     });
+    std::vector<uint32_t> covered;  // cells anchored in dest: their anchors are overwritten
+    std::vector<uint32_t> moving;   // cells anchored in the source: they move by (dx, dy)
+    covered.reserve(cells_.size() - free_cells_.size());
+    moving.reserve(cells_.size() - free_cells_.size());
     const Rect box = dest.bounds();
     Pixel* const base = pixels_.data();
+    uint32_t* const map = cell_map_.data();
     for (int i = 0; i < box.height(); ++i) {
         const int y = dy > 0 ? box.bottom - 1 - i : box.top + i;
-        for (const Rect& d : pieces)
-            if (y >= d.top && y < d.bottom)
-                std::memmove(base + size_t(y) * width_ + d.left,
-                             base + size_t(y - dy) * width_ + (d.left - dx),
-                             size_t(d.width()) * sizeof(Pixel));
+        const bool cells_to = row_cells_[y] != 0, cells_from = row_cells_[y - dy] != 0;
+        for (const Rect& d : pieces) {
+            if (y < d.top || y >= d.bottom) continue;
+            const size_t to = size_t(y) * width_ + d.left;
+            const size_t from = size_t(y - dy) * width_ + (d.left - dx);
+            const size_t n = size_t(d.width());
+            std::memmove(base + to, base + from, n * sizeof(Pixel));
+            if (cells_to)
+                for (size_t k = 0; k < n; ++k)
+                    if (map[to + k]) covered.push_back(map[to + k] - 1);
+            if (cells_from)
+                for (size_t k = 0; k < n; ++k)
+                    if (map[from + k]) moving.push_back(map[from + k] - 1);
+            if (cells_to || cells_from) std::memmove(map + to, map + from, n * sizeof(uint32_t));
+        }
     }
-    for (const Rect& d : pieces) {
-        forget_anchors(d);
-        add_damage(d);
+    for (const Rect& d : pieces) add_damage(d);
+    if (covered.empty() && moving.empty()) return;
+    // A covered cell that does not move is gone; a moving cell anchored in dest takes its
+    // new place, one anchored outside it (in what the move uncovers) stays and is copied.
+    constexpr uint8_t is_covered = 1, is_moving = 2;
+    std::vector<uint8_t> role(cells_.size(), 0);
+    for (uint32_t index : covered) role[index] |= is_covered;
+    for (uint32_t index : moving) role[index] |= is_moving;
+    for (uint32_t index : covered) {
+        --row_cells_[cells_[index].y];
+        if (!(role[index] & is_moving)) free_cells_.push_back(index);
     }
-    for (const TextCell& c : moved) add_cell(c);
+    for (uint32_t index : moving) {
+        TextCell moved = cells_[index];
+        moved.x += dx;
+        moved.y += dy;
+        ++row_cells_[moved.y];
+        if (role[index] & is_covered) {
+            cells_[index] = moved;
+            continue;
+        }
+        cell_map_[size_t(moved.y) * width_ + moved.x] = store_cell(moved) + 1;
+    }
 }
 
 }  // namespace w16

@@ -109,6 +109,8 @@ public:
     void add_damage(const Rect& r);
 
 private:
+    // Puts cell in a free slot of cells_ and returns its index; the map is the caller's.
+    uint32_t store_cell(const TextCell& cell);
     void add_cell(const TextCell& cell);
     // Whether the cell at (x, y) shows ch in fg (on bg when opaque), pixel for pixel.
     bool shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const;

@@ -2,6 +2,7 @@
 // the text capture reads.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include <w16/windows.h>
@@ -219,6 +220,44 @@ TEST_F(SurfaceTest, ScrollInPlaceWithAClipOfManyPiecesReadsEverySourceBeforeOver
                     ASSERT_EQ(s.get(x, y), moved ? pattern(x - dx, y - dy) : pattern(x, y))
                         << "at " << x << "," << y << " moving by " << dx << "," << dy;
                 }
+        }
+}
+
+// The cells move with the same pieces: those anchored where the move writes come from
+// the source, the rest stay, also in what the move uncovers; and the map stays
+// consistent, so that erasing row by row afterwards forgets every cell.
+TEST_F(SurfaceTest, ScrollInPlaceMovesCellsAsThePixels) {
+    Region comb;
+    for (int i = 0; i < 6; ++i) comb.add(Rect{i * 10, 0, i * 10 + 7, 30});
+    comb.add(Rect{5, 38, 40, 48});
+    const Rect area{2, 1, 62, 47};
+    auto key = [](const TextCell& c) { return std::to_string(c.x) + "," + std::to_string(c.y) + char(c.ch); };
+    for (int dx : {-9, 0, 3})
+        for (int dy : {-7, 0, 1, 16}) {
+            if (!dx && !dy) continue;
+            s.fill_rect(all, s.bounds(), white);
+            s.draw_text(all, 0, 0, font, "abcdefgh", 8, 0, white, true);
+            s.draw_text(all, 3, 17, font, "ijklmnop", 8, 0, white, true);
+            s.draw_text(all, 1, 31, font, "qrstuvw", 7, 0, white, true);
+            const std::vector<TextCell> before = s.text_cells(s.bounds());
+            Region dest = Region::intersection(comb, Region(area));
+            dest.intersect(area.offset(dx, dy));
+            std::set<std::string> expected;
+            for (const TextCell& c : before) {
+                if (!dest.contains({c.x, c.y})) expected.insert(key(c));
+                if (dest.contains({c.x + dx, c.y + dy})) {
+                    TextCell m = c;
+                    m.x += dx;
+                    m.y += dy;
+                    expected.insert(key(m));
+                }
+            }
+            s.scroll(comb, area, dx, dy);
+            std::set<std::string> got;
+            for (const TextCell& c : s.text_cells(s.bounds())) got.insert(key(c));
+            EXPECT_EQ(got, expected) << "moving by " << dx << "," << dy;
+            for (int y = 0; y < s.height(); ++y) s.fill_rect(all, Rect{0, y, s.width(), y + 1}, white);
+            EXPECT_TRUE(s.text_cells(s.bounds()).empty()) << "moving by " << dx << "," << dy;
         }
 }
 
