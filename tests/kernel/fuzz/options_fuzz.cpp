@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!error.empty());
         return 0;
     }
-    check(o.help || !o.programs.empty());
+    check(o.help || o.version || !o.programs.empty());
     check(o.width >= 16 && o.width <= 8192 && o.height >= 16 && o.height <= 8192);
     check(o.scale >= 1 && o.scale <= 8);
     check(o.mode == "enhanced" || o.mode == "standard" || o.mode == "real");
