@@ -76,7 +76,9 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
-        temp_ = dir + "." + base + suffix + ".part";
+        // At most 100 bytes of the name, so that a name near the longest allowed still
+        // leaves room for the rest.
+        temp_ = dir + "." + base.substr(0, 100) + suffix + ".part";
         fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -48,7 +48,10 @@ TEST(OutputFile, WritesAndReplacesAFileKeepingItsMode) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(write_output_file(path, "", error)) << error;
     EXPECT_EQ(slurp(path), "");
-    EXPECT_EQ(names(dir), std::vector<std::string>{"out.txt"});
+    std::string longest(255, 'n');  // the longest name a folder holds
+    ASSERT_TRUE(write_output_file(dir.file(longest), "long", error)) << error;
+    EXPECT_EQ(slurp(dir.file(longest)), "long");
+    EXPECT_EQ(names(dir), (std::vector<std::string>{longest, "out.txt"}));
 }
 
 TEST(OutputFile, RefusesWhatIsNotARegularFileAndLeavesItThere) {
