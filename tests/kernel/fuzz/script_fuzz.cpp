@@ -134,6 +134,10 @@ void run(const std::vector<ScriptCommand>& commands) {
         return std::string(dir) + "/out";
     }();
     w16::SessionOptions so;
+    // A small screen: its pixels are most of the cost of each run, in making it and in
+    // snapshots of it.
+    so.width = 320;
+    so.height = 240;
     so.module_dirs = {"/nonexistent"};
     w16::Session session(std::move(so));
     w16::Driver driver(session);
