@@ -26,6 +26,28 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A file in a folder of this process's own: the suite may run beside itself on one
+// machine, and a fixed name in the shared temporary folder would be written by both.
+struct OwnFolder {
+    std::string path = ::testing::TempDir() + "w16-hostile-files-" + std::to_string(getpid()) + "/";
+    OwnFolder() { fs::create_directories(path); }
+    ~OwnFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string own_file(const std::string& name) {
+    static const OwnFolder folder;
+    return folder.path + name;
+}
+
+std::string write_own(const std::string& name, const std::string& text) {
+    std::string path = own_file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
 std::string repeat_lines(const std::string& line, int times) {
     std::string s;
     for (int i = 0; i < times; ++i) s += line + "\n";
@@ -109,7 +131,7 @@ TEST(HostileInput, EachCaseIsRefusedAndLosesNothing) {
         size_t entries = f.entries();
         std::string args = c.args;
         size_t at = args.find("SCRIPT");
-        if (at != std::string::npos) args.replace(at, 6, write_temp("hostile.txt", c.script));
+        if (at != std::string::npos) args.replace(at, 6, write_own("hostile.txt", c.script));
         LauncherResult r = run_w16("--backend headless " + args, c.shell_prefix);
         EXPECT_EQ(r.status, 2) << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
@@ -125,8 +147,8 @@ TEST(HostileInput, EachCaseIsRefusedAndLosesNothing) {
 // At the bounds everything is taken, and the driver's arithmetic holds (the sanitizer
 // build aborts on an overflow).
 TEST(HostileInput, TheExtremesWithinTheBoundsRun) {
-    std::string text = ::testing::TempDir() + "extremes.txt";
-    std::string script = write_temp("extremes.s",
+    std::string text = own_file("extremes.txt");
+    std::string script = write_own("extremes.s",
                                     "move 32767 32767\nmove -32767 -32767\nresize 32767 32767\n"
                                     "resize 0 0\nresize 320 240\nmove 32767 -32767\n"
                                     "drag -32767 -32767 32767 32767\nclick 32767 -32767\n"
@@ -212,8 +234,8 @@ TEST(HostileInput, AScriptFromAPipeRunsEachLineAsItComes) {
     };
     for (const auto& [way, env] : ways) {
         SCOPED_TRACE(way);
-        std::string first = ::testing::TempDir() + "piped_first.txt";
-        std::string second = ::testing::TempDir() + "piped_second.txt";
+        std::string first = own_file("piped_first.txt");
+        std::string second = own_file("piped_second.txt");
         fs::remove(first);
         fs::remove(second);
         PipedLauncher w16(way + " --script - vecho", env);
@@ -269,10 +291,9 @@ TEST(HostileInput, VcatShowsNulDenseDataAsTheTextWithoutItsNuls) {
     }
     dense += std::string(5000, '\0') + "end";
     plain += "end";
-    std::string dense_file = ::testing::TempDir() + "dense.bin";
-    std::ofstream(dense_file, std::ios::binary) << dense;
+    std::string dense_file = write_own("dense.bin", dense);
     LauncherResult a = run_w16("--backend headless --time 0 vcat " + dense_file);
-    LauncherResult b = run_w16("--backend headless --time 0 vcat " + write_temp("plain.txt", plain));
+    LauncherResult b = run_w16("--backend headless --time 0 vcat " + write_own("plain.txt", plain));
     EXPECT_EQ(a.status, 0) << a.out;
     EXPECT_NE(a.out.find("abab    end"), std::string::npos) << a.out;
     EXPECT_EQ(window_text(a.out), window_text(b.out));
