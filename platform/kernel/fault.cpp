@@ -1,11 +1,13 @@
 #include "kernel/fault.h"
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <link.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +21,9 @@ namespace {
 // Read at every call into program code: initial-exec spares the general TLS lookup, and
 // the platform library is loaded with the program that uses it, not opened later.
 thread_local TaskFaultScope* t_scope __attribute__((tls_model("initial-exec"))) = nullptr;
+// Set while the handler runs on this thread: a fault in the handler itself (a stack
+// walked through garbage) must still end with a message, not a silent kill.
+thread_local bool t_handling __attribute__((tls_model("initial-exec"))) = false;
 
 // Room for the handler, and for a sanitizer's report when a platform fault is passed on.
 constexpr size_t kSignalStackSize = 256 * 1024;
@@ -86,7 +91,10 @@ public:
         if (f.signal == SIGABRT) return add("abort called at ").where(f.pc, code);
         add(signal_name(f.signal)).add(" at ").where(f.pc, code);
         if (f.stack_overflow) return add(" (stack overflow)");
-        if (f.signal == SIGSEGV || f.signal == SIGBUS) return add(" (address ").hex(f.address).add(")");
+        if (f.signal == SIGSEGV || f.signal == SIGBUS) {
+            add(" (address ").hex(f.address);
+            return add(f.in_c_library ? ", in the C library function called there)" : ")");
+        }
         if (f.signal == SIGFPE && (f.code == FPE_INTDIV || f.code == FPE_FLTDIV)) return add(" (division by zero)");
         if (f.signal == SIGILL) return add(" (illegal instruction)");
         return *this;
@@ -185,23 +193,35 @@ bool LoadedCode::contains(uintptr_t pc) const {
 
 void handle_fault(int sig, siginfo_t* info, void* context) {
     int saved_errno = errno;
+    if (t_handling) {
+        static const char again[] = "w16: the platform faulted while handling a fault; the session ends\n";
+        (void)!::write(STDERR_FILENO, again, sizeof again - 1);
+        ::signal(sig, SIG_DFL);
+        return;
+    }
+    t_handling = true;
     uintptr_t pc = context_pc(context);
     TaskFaultScope* scope = t_scope;
     // A signal sent by kill or raise is no fault of the code it interrupted.
     bool sent = info->si_code <= 0;
-    if (scope && scope->innermost_ && !sent && scope->code_.contains(pc)) {
+    Session* session = Session::current();
+    const FaultHandlers* handlers = session ? session->fault_handlers() : nullptr;
+    uintptr_t caller = 0;
+    if (scope && scope->innermost_ && !sent && !scope->code_.contains(pc) && handlers)
+        caller = handlers->c_library_caller(scope->code_, pc);
+    if (scope && scope->innermost_ && !sent && (caller || scope->code_.contains(pc))) {
         Fault f;
         f.signal = sig;
         f.code = info->si_code;
-        f.pc = pc;
+        f.pc = caller ? caller : pc;
+        f.in_c_library = caller != 0;
         f.address = reinterpret_cast<uintptr_t>(info->si_addr);
         f.stack_overflow = sig == SIGSEGV && f.address < scope->stack_low_ + uintptr_t(::getpagesize()) &&
                            f.address + kOverflowReach >= scope->stack_low_;
+        t_handling = false;
         scope->jump(f);
     }
 
-    Session* session = Session::current();
-    const FaultHandlers* handlers = session ? session->fault_handlers() : nullptr;
     const LoadedCode* platform = handlers ? &handlers->platform() : nullptr;
     Line line;
     if (sent) {
@@ -223,20 +243,26 @@ void handle_fault(int sig, siginfo_t* info, void* context) {
     // returns, a sent signal is sent again.
     if (handlers) handlers->pass_on(sig);
     else ::signal(sig, SIG_DFL);
+    t_handling = false;
     if (sent || sig == SIGABRT) ::raise(sig);
     errno = saved_errno;
 }
 
 // ---------------------------------------------------------------- handlers
 
-FaultHandlers::FaultHandlers() : platform_(LoadedCode::containing(reinterpret_cast<const void*>(&handle_fault))) {
+FaultHandlers::FaultHandlers()
+    : platform_(LoadedCode::containing(reinterpret_cast<const void*>(&handle_fault))),
+      c_library_(LoadedCode::containing(reinterpret_cast<const void*>(&gnu_get_libc_version))) {
+    if (void* asan = ::dlsym(RTLD_DEFAULT, "__asan_init")) sanitizer_ = LoadedCode::containing(asan);
     // The thread that drives the session gets a signal stack unless it has one (a
     // sanitizer's), so that its stack overflowing is reported too.
     stack_t now{};
     if (::sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_DISABLE)) stack_ = map_signal_stack(previous_stack_);
     struct sigaction sa{};
     sa.sa_sigaction = handle_fault;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // Not blocked while handled, so that a fault in the handler reaches it again (see
+    // t_handling) rather than having the process killed without a word.
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
     for (int i = 0; i < kCount; ++i) ::sigaction(kSignals[i], &sa, &previous_[i]);
 }
@@ -244,6 +270,43 @@ FaultHandlers::FaultHandlers() : platform_(LoadedCode::containing(reinterpret_ca
 FaultHandlers::~FaultHandlers() {
     for (int i = 0; i < kCount; ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
     unmap_signal_stack(stack_, previous_stack_);
+}
+
+namespace {
+
+// The return addresses of the two frames that called the one interrupted at pc.
+struct CallerWalk {
+    uintptr_t pc;
+    bool at_fault = false;
+    int frames = 0;
+    int found = 0;
+    uintptr_t callers[2]{};
+};
+
+_Unwind_Reason_Code walk_step(_Unwind_Context* context, void* data) {
+    auto& w = *static_cast<CallerWalk*>(data);
+    int before = 0;
+    uintptr_t ip = _Unwind_GetIPInfo(context, &before);
+    if (!w.at_fault) {
+        // The handler's own frames, then the signal's, then the interrupted one.
+        w.at_fault = ip == w.pc && before;
+        return ++w.frames < 16 ? _URC_NO_REASON : _URC_END_OF_STACK;
+    }
+    // A return address: the call is the instruction before it.
+    w.callers[w.found++] = ip - 1;
+    return w.found < 2 ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+}  // namespace
+
+uintptr_t FaultHandlers::c_library_caller(const LoadedCode& program, uintptr_t pc) const {
+    if (!c_library_.contains(pc)) return 0;
+    CallerWalk walk{pc};
+    _Unwind_Backtrace(walk_step, &walk);
+    if (walk.found > 0 && program.contains(walk.callers[0])) return walk.callers[0];
+    if (walk.found > 1 && sanitizer_.contains(walk.callers[0]) && program.contains(walk.callers[1]))
+        return walk.callers[1];
+    return 0;
 }
 
 void FaultHandlers::pass_on(int sig) const {
@@ -304,14 +367,7 @@ ProgramCall::~ProgramCall() {
     if (scope_) scope_->innermost_ = outer_;
 }
 
-void ProgramCall::faulted() {
-    // The handler was left by a jump, so its signal is still blocked on this thread.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, scope_->fault_.signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    throw TaskFault{};
-}
+void ProgramCall::faulted() { throw TaskFault{}; }
 
 void program_aborted(void* return_address) {
     TaskFaultScope* scope = t_scope;

@@ -7,9 +7,12 @@
 // the signal handler jumps back to the innermost such call, abandoning only program
 // frames, and the task unwinds from there as TaskFault: the platform's own frames beneath
 // unwind as they do for exit, so nothing of the window manager is left half-changed.
-// A fault anywhere else (the platform, the C library, the driver thread) is the
-// platform's: the handler prints a line and passes the signal on to whoever handled it
-// before (the default action, or a sanitizer's report), which ends the process.
+// A fault in a C library function that the program's code called itself (strlen of a
+// null pointer) is the program's too, as on Windows, where the C run-time was part of
+// the program. A fault anywhere else (the platform, deeper in the C library, the driver
+// thread) is the platform's: the handler prints a line and passes the signal on to
+// whoever handled it before (the default action, or a sanitizer's report), which ends
+// the process.
 #pragma once
 
 #include <csetjmp>
@@ -27,6 +30,7 @@ struct Fault {
     uintptr_t pc = 0;       // the faulting instruction (the caller of abort)
     uintptr_t address = 0;  // the address touched, for SIGSEGV and SIGBUS
     bool stack_overflow = false;
+    bool in_c_library = false;  // in a C library function; pc is where the program called it
 };
 
 // Thrown on a task's thread, from the innermost call into program code, once the
@@ -61,6 +65,10 @@ public:
     FaultHandlers& operator=(const FaultHandlers&) = delete;
 
     const LoadedCode& platform() const { return platform_; }
+    // Called from the handler: where program called the C library function whose code
+    // at pc faulted, 0 unless the program's code called it itself. Only such a leaf call
+    // counts: deeper in the library, locks may be held (a stream's, the heap's).
+    uintptr_t c_library_caller(const LoadedCode& program, uintptr_t pc) const;
     // Restores the handler before ours for sig; false when there was none to restore.
     void pass_on(int sig) const;
 
@@ -69,6 +77,8 @@ private:
     static constexpr int kCount = int(sizeof kSignals / sizeof kSignals[0]);
     struct sigaction previous_[kCount]{};
     LoadedCode platform_;
+    LoadedCode c_library_;
+    LoadedCode sanitizer_;  // the sanitizer's run-time, whose interceptors stand between
     stack_t previous_stack_{};
     void* stack_ = nullptr;  // the driver thread's alternate stack, when it had none
 };
@@ -135,8 +145,8 @@ private:
 template <class Fn>
 decltype(auto) call_program(Fn&& fn) {
     ProgramCall call;
-    // No signal mask is saved: a call per message must stay cheap. faulted() unblocks
-    // the signal that the handler left blocked.
+    // No signal mask is saved, so that a call per message stays cheap; the handler
+    // leaves no signal blocked.
     if (sigsetjmp(call.jump_buffer, 0)) call.faulted();
     return fn();
 }

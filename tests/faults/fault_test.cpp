@@ -96,6 +96,7 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
         {"stack main", SIGSEGV, "(stack overflow)"},
         {"stack timer", SIGSEGV, "(stack overflow)"},
         {"null exit", SIGSEGV, "(address 0x0)"},
+        {"strlen paint", SIGSEGV, "(address 0x0, in the C library function called there)"},
         {"null menu", SIGSEGV, "(address 0x0)", "Alt+F"},
         {"abort box", SIGABRT, "abort called at 0x", nullptr, 1},
     };

@@ -1,6 +1,8 @@
 // A program that faults on purpose, for the tests of a task that faults. Its command
 // line says how and where: "HOW WHERE", HOW one of null, divide, abort, illegal, bus,
-// stack, platform (a bad pointer handed to the platform), none; WHERE one of main, paint,
+// stack, strlen (of a null pointer), printf (of a bad string: the fault is deep in the
+// C library, with its stream locked), platform (a bad pointer handed to the platform),
+// none; WHERE one of main, paint,
 // timer (a timer procedure), enum (an enumeration callback), exit (an exit-list
 // function), menu (as its menu opens, inside the menu's loop), box (a timer procedure
 // run by the loop of a message box). With no WHERE it faults in WinMain.
@@ -8,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +32,17 @@ FAULTING void read_null() {
     // Through a variable, since the compiler may drop a read of a constant null.
     volatile int* volatile p = nullptr;
     sink = *p;
+}
+
+FAULTING void length_of_null() {
+    const char* volatile p = nullptr;
+    sink = int(std::strlen(p));
+}
+
+FAULTING void print_bad_string() {
+    // Not a format the compiler turns into puts, which measures before it locks.
+    const char* volatile p = reinterpret_cast<const char*>(16);
+    std::printf("[%s]\n", p);
 }
 
 FAULTING void divide_by_zero() {
@@ -58,6 +72,8 @@ void fault() {
     else if (!std::strcmp(how, "illegal")) __builtin_trap();
     else if (!std::strcmp(how, "bus")) read_past_file();
     else if (!std::strcmp(how, "stack")) sink = recurse(0);
+    else if (!std::strcmp(how, "strlen")) length_of_null();
+    else if (!std::strcmp(how, "printf")) print_bad_string();
     else if (!std::strcmp(how, "platform")) lstrlen(reinterpret_cast<LPCSTR>(16));
 }
 

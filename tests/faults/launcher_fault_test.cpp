@@ -43,6 +43,8 @@ TEST(LauncherFault, PlatformFaultEndsTheSessionWithAMessage) {
     const PlatformCase cases[] = {
         // A bad pointer handed to the platform faults in the platform's code, not the program's.
         {false, " platform", "running FAULTER (task 1); the session ends"},
+        // Deep in the C library, where the program's output stream is locked.
+        {false, " printf", "running FAULTER (task 1); the session ends"},
         {true, "", "on the session's own thread; the session ends"},
     };
     for (const PlatformCase& c : cases) {
