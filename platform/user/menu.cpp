@@ -51,29 +51,80 @@ bool MenuTable::reaches(HMENU outer, HMENU inner) const {
     return false;
 }
 
-bool MenuTable::append(HMENU menu, UINT flags, UINT id_or_popup, const char* text) {
-    Menu* m = get(menu);
-    if (!m) return false;
+bool MenuTable::make_item(HMENU menu, UINT flags, UINT id_or_popup, const char* text,
+                          MenuItem& item) const {
     if (flags & (MF_BITMAP | MF_OWNERDRAW)) return false;
-    MenuItem item;
-    item.flags = flags;
+    item.flags = flags & ~MF_BYPOSITION;  // how the item was found is no state of it
     if (flags & MF_SEPARATOR) {
         if (flags & MF_POPUP) return false;
         item.id = id_or_popup;
-    } else {
-        if (!text) return false;
-        item.text = text;
-        if (flags & MF_POPUP) {
-            const HMENU sub = HMENU(id_or_popup);
-            // A popup that holds the menu it is put into would make the menu its own
-            // descendant: destroying and drawing would never end.
-            if (!get(sub) || reaches(sub, menu)) return false;
-            item.popup = sub;
-        } else {
-            item.id = id_or_popup;
+        return true;
+    }
+    if (!text) return false;
+    item.text = text;
+    if (!(flags & MF_POPUP)) {
+        item.id = id_or_popup;
+        return true;
+    }
+    const HMENU sub = HMENU(id_or_popup);
+    // A popup that holds the menu it is put into would make the menu its own
+    // descendant: destroying and drawing would never end.
+    if (!get(sub) || reaches(sub, menu)) return false;
+    item.popup = sub;
+    return true;
+}
+
+bool MenuTable::append(HMENU menu, UINT flags, UINT id_or_popup, const char* text) {
+    Menu* m = get(menu);
+    MenuItem item;
+    if (!m || !make_item(menu, flags, id_or_popup, text, item)) return false;
+    m->items.push_back(std::move(item));
+    return true;
+}
+
+MenuTable::Place MenuTable::find(HMENU menu, UINT position, UINT flags) {
+    Menu* m = get(menu);
+    if (!m) return {};
+    if (flags & MF_BYPOSITION) {
+        if (position >= m->items.size()) return {};
+        return {menu, m, size_t(position)};
+    }
+    // By command: depth first, as the menu is shown. The table holds no cycles.
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& item = m->items[i];
+        if (item.is_popup()) {
+            if (Place found = find(item.popup, position, flags); found.menu) return found;
+        } else if (!item.separator() && item.id == position) {
+            return {menu, m, i};
         }
     }
-    m->items.push_back(std::move(item));
+    return {};
+}
+
+MenuItem* MenuTable::locate(HMENU menu, UINT position, UINT flags) {
+    const Place at = find(menu, position, flags);
+    return at.menu ? &at.menu->items[at.index] : nullptr;
+}
+
+bool MenuTable::insert(HMENU menu, UINT position, UINT flags, UINT id_or_popup,
+                       const char* text) {
+    Menu* m = get(menu);
+    if (!m) return false;
+    const bool at_end = (flags & MF_BYPOSITION) &&
+                        (position == UINT(-1) || position == m->items.size());
+    const Place at = at_end ? Place{menu, m, m->items.size()} : find(menu, position, flags);
+    MenuItem item;
+    if (!at.menu || !make_item(at.handle, flags, id_or_popup, text, item)) return false;
+    at.menu->items.insert(at.menu->items.begin() + std::ptrdiff_t(at.index), std::move(item));
+    return true;
+}
+
+bool MenuTable::remove(HMENU menu, UINT position, UINT flags, bool destroy_popup) {
+    const Place at = find(menu, position, flags);
+    if (!at.menu) return false;
+    const MenuItem item = at.menu->items[at.index];
+    at.menu->items.erase(at.menu->items.begin() + std::ptrdiff_t(at.index));
+    if (destroy_popup && item.is_popup()) destroy(item.popup);
     return true;
 }
 
@@ -353,3 +404,60 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT id_or_popup, LPCSTR text) {
 }
 
 BOOL DestroyMenu(HMENU menu) { return w16::current_menus().destroy(menu); }
+
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id_or_popup, LPCSTR text) {
+    return w16::current_menus().insert(menu, position, flags, id_or_popup, text);
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+    return w16::current_menus().remove(menu, position, flags, true);
+}
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
+    return w16::current_menus().remove(menu, position, flags, false);
+}
+
+namespace {
+
+// EnableMenuItem and CheckMenuItem: the item's old bits of `mask`, -1 for no item.
+INT set_item_bits(HMENU menu, UINT position, UINT flags, UINT mask) {
+    w16::MenuItem* item = w16::current_menus().locate(menu, position, flags);
+    if (!item) return -1;
+    const INT old = INT(item->flags & mask);
+    item->flags = (item->flags & ~mask) | (flags & mask);
+    return old;
+}
+
+}  // namespace
+
+INT EnableMenuItem(HMENU menu, UINT position, UINT flags) {
+    return set_item_bits(menu, position, flags, MF_GRAYED | MF_DISABLED);
+}
+
+INT CheckMenuItem(HMENU menu, UINT position, UINT flags) {
+    return set_item_bits(menu, position, flags, MF_CHECKED);
+}
+
+INT GetMenuItemCount(HMENU menu) {
+    const w16::Menu* m = w16::current_menus().get(menu);
+    return m ? INT(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, INT position) {
+    const w16::Menu* m = w16::current_menus().get(menu);
+    if (!m || position < 0 || size_t(position) >= m->items.size()) return UINT(-1);
+    const w16::MenuItem& item = m->items[size_t(position)];
+    return item.is_popup() ? UINT(-1) : item.id;
+}
+
+UINT GetMenuState(HMENU menu, UINT position, UINT flags) {
+    w16::MenuTable& menus = w16::current_menus();
+    const w16::MenuItem* item = menus.locate(menu, position, flags);
+    if (!item) return UINT(-1);
+    const UINT state = item->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR |
+                                      MF_POPUP | MF_MENUBREAK | MF_MENUBARBREAK);
+    // A popup's item count is in the high byte.
+    if (const w16::Menu* sub = item->is_popup() ? menus.get(item->popup) : nullptr)
+        return state | UINT(std::min<size_t>(sub->items.size(), 0xFF) << 8);
+    return state;
+}

@@ -57,6 +57,14 @@ public:
     // menu that does not already hold `menu` (no cycles). Bitmap and owner-drawn items
     // are refused.
     bool append(HMENU menu, UINT flags, UINT id_or_popup, const char* text);
+    // InsertMenu: the same items, put before `position` (MF_BYPOSITION: an index, one past
+    // the end or -1 appending; MF_BYCOMMAND: the item with that id, in nested popups too).
+    bool insert(HMENU menu, UINT position, UINT flags, UINT id_or_popup, const char* text);
+    // DeleteMenu (destroy_popup) and RemoveMenu (the popup is kept for the caller).
+    bool remove(HMENU menu, UINT position, UINT flags, bool destroy_popup);
+    // The item that `position` names under flags' MF_BYPOSITION or MF_BYCOMMAND; nullptr
+    // for none.
+    MenuItem* locate(HMENU menu, UINT position, UINT flags);
     Menu* get(HMENU menu);
     const Menu* get(HMENU menu) const;
     // Destroys the menu and every popup it holds, however deep.
@@ -68,6 +76,15 @@ public:
 private:
     // Whether inner is outer or is reached from outer through popup items.
     bool reaches(HMENU outer, HMENU inner) const;
+    // The item as append takes it, or nothing when the arguments are refused.
+    bool make_item(HMENU menu, UINT flags, UINT id_or_popup, const char* text, MenuItem& item) const;
+    // Where `position` lies: the menu holding it and the index there.
+    struct Place {
+        HMENU handle = 0;
+        Menu* menu = nullptr;
+        size_t index = 0;
+    };
+    Place find(HMENU menu, UINT position, UINT flags);
 
     std::map<HMENU, Menu> menus_;
     HMENU next_ = kFirstHandle;

@@ -12,6 +12,7 @@
 #include "user/menu.h"
 #include "user/modal.h"
 #include "user/modal_loop.h"
+#include "user/system_menu.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -27,8 +28,9 @@ Session& session() { return *Session::current(); }
 WindowManager& wm() { return session().wm(); }
 
 struct OpenPopup {
-    HMENU handle = 0;             // 0 for the system menu
-    const Menu* fixed = nullptr;  // the system menu's items, which no handle names
+    HMENU handle = 0;             // 0 for the standard system menu
+    const Menu* fixed = nullptr;  // the standard system menu's items, which no handle names
+    bool system = false;          // the system menu or a popup in it: WM_SYSCOMMAND
     HWND window = 0;
     PopupLayout layout;
     int highlight = -1;
@@ -57,33 +59,6 @@ LRESULT popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
         return DefWindowProc(hwnd, msg, wp, lp);
     }
-}
-
-MenuItem system_item(UINT id, const char* text, bool enabled) {
-    MenuItem item;
-    item.id = id;
-    item.text = text;
-    item.flags = enabled ? MF_STRING : MF_GRAYED;
-    return item;
-}
-
-// The system menu, with what does not apply to the window as it is now greyed.
-Menu system_menu_of(const Window& w) {
-    const DWORD s = w.style;
-    const bool min = s & WS_MINIMIZE, max = s & WS_MAXIMIZE;
-    const bool top = !w.is_child();
-    Menu m;
-    m.popup = true;
-    m.items.push_back(system_item(SC_RESTORE, "&Restore", min || max));
-    m.items.push_back(system_item(SC_MOVE, "&Move", !max));
-    m.items.push_back(system_item(SC_SIZE, "&Size", (s & WS_THICKFRAME) && !min && !max));
-    m.items.push_back(system_item(SC_MINIMIZE, "Mi&nimize", top && (s & WS_MINIMIZEBOX) && !min));
-    m.items.push_back(system_item(SC_MAXIMIZE, "Ma&ximize", top && (s & WS_MAXIMIZEBOX) && !max));
-    MenuItem separator;
-    separator.flags = MF_SEPARATOR;
-    m.items.push_back(separator);
-    m.items.push_back(system_item(SC_CLOSE, "&Close\tAlt+F4", !(w.cls->wc.style & CS_NOCLOSE)));
-    return m;
 }
 
 int first_selectable(const Menu& m) {
@@ -132,7 +107,8 @@ private:
     const MenuItem* bar_item(int place);
 
     void select_place(int index, bool drop, bool by_key);
-    void open_popup(HMENU handle, const Menu* fixed, const PopupLayout& layout, bool by_key);
+    void open_popup(HMENU handle, const Menu* fixed, bool system, const PopupLayout& layout,
+                    bool by_key);
     void open_nested(size_t level, int item, bool by_key);
     void close_popups_from(size_t level);
     void set_highlight(size_t level, int item);
@@ -202,11 +178,12 @@ void MenuTracker::close_popups_from(size_t level) {
     }
 }
 
-void MenuTracker::open_popup(HMENU handle, const Menu* fixed, const PopupLayout& layout,
-                             bool by_key) {
+void MenuTracker::open_popup(HMENU handle, const Menu* fixed, bool system,
+                             const PopupLayout& layout, bool by_key) {
     auto p = std::make_unique<OpenPopup>();
     p->handle = handle;
     p->fixed = fixed;
+    p->system = system;
     p->layout = layout;
     const Menu* m = p->menu();
     if (!m) return;
@@ -234,8 +211,18 @@ void MenuTracker::select_place(int index, bool drop, bool by_key) {
     const int sw = session().screen().width(), sh = session().screen().height();
     const int place = places_[size_t(index)];
     if (place == kSystemPlace) {
-        system_ = system_menu_of(*w);
-        open_popup(0, &system_, popup_layout_under(system_, L.sysmenu_box, sw, sh), by_key);
+        if (const Menu* copy = system_menu_copy(*w)) {
+            const HMENU handle = w->system_menu;
+            SendMessage(hwnd_, WM_INITMENUPOPUP, handle, MAKELONG(0, TRUE));
+            w = window();
+            copy = w ? session().menus().get(handle) : nullptr;
+            if (copy)
+                open_popup(handle, nullptr, true, popup_layout_under(*copy, L.sysmenu_box, sw, sh),
+                           by_key);
+            return;
+        }
+        system_ = standard_system_menu(*w);
+        open_popup(0, &system_, true, popup_layout_under(system_, L.sysmenu_box, sw, sh), by_key);
         return;
     }
     const MenuItem* item = bar_item(place);
@@ -246,7 +233,7 @@ void MenuTracker::select_place(int index, bool drop, bool by_key) {
     const Menu* m = session().menus().get(sub);
     if (!window() || !b || !m || size_t(place) >= b->items.size()) return;
     const std::vector<Rect> rects = menu_bar_item_rects(*b, L.menu_bar);
-    open_popup(sub, nullptr, popup_layout_under(*m, rects[size_t(place)], sw, sh), by_key);
+    open_popup(sub, nullptr, false, popup_layout_under(*m, rects[size_t(place)], sw, sh), by_key);
 }
 
 void MenuTracker::open_nested(size_t level, int item, bool by_key) {
@@ -261,7 +248,7 @@ void MenuTracker::open_nested(size_t level, int item, bool by_key) {
     if (size_t(item) >= outer.layout.items.size()) return;
     // Beside the item, its top border level with the item's top.
     const Point at{outer.layout.rect.right - 1, outer.layout.items[size_t(item)].top - 1};
-    open_popup(sub, nullptr,
+    open_popup(sub, nullptr, outer.system,
                popup_layout(*inner, at, session().screen().width(), session().screen().height()),
                by_key);
 }
@@ -281,7 +268,7 @@ void MenuTracker::take_item(size_t level, int item, bool by_key) {
         open_nested(level, item, by_key);
         return;
     }
-    choice_ = popups_[level]->fixed ? Choice::system : Choice::command;
+    choice_ = popups_[level]->system ? Choice::system : Choice::command;
     choice_id_ = it.id;
     done_ = true;
 }

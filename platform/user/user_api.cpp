@@ -475,8 +475,6 @@ void DrawMenuBar(HWND hwnd) {
     if (Window* w = win(hwnd)) wm().draw_menu_bar(*w);
 }
 
-HMENU GetSystemMenu(HWND, BOOL) { return 0; }
-
 // ---------------------------------------------------------------- beeps
 
 void MessageBeep(UINT type) {

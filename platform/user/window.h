@@ -44,6 +44,7 @@ struct Window {
     std::string text;
     WNDPROCFN proc = nullptr;
     HMENU menu = 0;  // menu bar of a top-level window; the id of a child
+    HMENU system_menu = 0;  // the program's copy from GetSystemMenu; 0 for the standard one
     Rect rect;       // screen coordinates
     Rect client;     // screen coordinates
     ScrollBarInfo hscroll;

@@ -293,6 +293,7 @@ void WindowManager::destroy_tree(Window& w, bool send_messages) {
     if (send_messages)
         if (auto it = windows_.find(hwnd); it != windows_.end()) call_proc(*it->second, WM_NCDESTROY, 0, 0);
     w.destroying = true;
+    if (w.system_menu) session_.menus().destroy(w.system_menu);
     session_.gdi().release_dcs_of(hwnd);
     for (Timer& t : timers_)
         if (t.used && t.hwnd == hwnd) t = Timer{};

@@ -127,3 +127,65 @@ TEST(NcInSession, WindowShowsItsFrameCaptionAndMenu) {
 }
 
 }  // namespace
+
+// InsertMenu, DeleteMenu, RemoveMenu and the item-state calls on a two-level menu, run
+// in a task as a program runs them.
+TEST(MenuCalls, EditingAndStateOfItems) {
+    w16::test::TestSession s;
+    const HTASK t = s.start(owner_main);
+    s.run_until_idle();
+    s.in_task(t, [] {
+        const HMENU bar = CreateMenu();
+        const HMENU file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 10, "&New");
+        AppendMenu(file, MF_STRING, 12, "&Save");
+        AppendMenu(bar, MF_POPUP, file, "&File");
+        AppendMenu(bar, MF_STRING, 20, "&Help");
+
+        // By command reaches into the popup; by position counts in the menu given.
+        EXPECT_TRUE(InsertMenu(bar, 12, MF_BYCOMMAND | MF_STRING, 11, "&Open"));
+        EXPECT_TRUE(InsertMenu(bar, 0, MF_BYPOSITION | MF_STRING, 5, "&First"));
+        EXPECT_TRUE(InsertMenu(bar, UINT(-1), MF_BYPOSITION | MF_STRING, 30, "&Last"));
+        EXPECT_TRUE(InsertMenu(bar, 4, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr));  // at the end
+        EXPECT_FALSE(InsertMenu(bar, 99, MF_BYCOMMAND | MF_STRING, 1, "x"));
+        EXPECT_FALSE(InsertMenu(bar, 9, MF_BYPOSITION | MF_STRING, 1, "x"));
+        EXPECT_FALSE(InsertMenu(0x1234, 0, MF_BYPOSITION | MF_STRING, 1, "x"));
+        // No cycle through insertion either: the bar cannot go into its own popup.
+        EXPECT_FALSE(InsertMenu(file, 0, MF_BYPOSITION | MF_POPUP, bar, "&Loop"));
+        EXPECT_EQ(GetMenuItemCount(bar), 5);
+        EXPECT_EQ(GetMenuItemCount(file), 3);
+        EXPECT_EQ(GetMenuItemCount(0x1234), -1);
+        const UINT ids[] = {10, 11, 12};
+        for (INT i = 0; i < 3; ++i) EXPECT_EQ(GetMenuItemID(file, i), ids[i]);
+        EXPECT_EQ(GetMenuItemID(bar, 0), 5u);
+        EXPECT_EQ(GetMenuItemID(bar, 1), UINT(-1)) << "a popup has no id";
+        EXPECT_EQ(GetMenuItemID(bar, 5), UINT(-1));
+        EXPECT_EQ(GetMenuState(bar, 1, MF_BYPOSITION), UINT(MF_POPUP | (3 << 8)));
+        EXPECT_EQ(GetMenuState(bar, 4, MF_BYPOSITION), UINT(MF_SEPARATOR));
+
+        // The old state comes back; -1 for an item that is not there.
+        EXPECT_EQ(EnableMenuItem(bar, 11, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+        EXPECT_EQ(EnableMenuItem(bar, 11, MF_BYCOMMAND | MF_ENABLED), MF_GRAYED);
+        EXPECT_EQ(EnableMenuItem(bar, 0, MF_BYPOSITION | MF_DISABLED), MF_ENABLED);
+        EXPECT_EQ(EnableMenuItem(bar, 77, MF_BYCOMMAND | MF_GRAYED), -1);
+        EXPECT_EQ(CheckMenuItem(file, 2, MF_BYPOSITION | MF_CHECKED), MF_UNCHECKED);
+        EXPECT_EQ(CheckMenuItem(bar, 12, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
+        EXPECT_EQ(CheckMenuItem(bar, 77, MF_BYCOMMAND | MF_CHECKED), -1);
+        EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION), UINT(MF_DISABLED));
+        EXPECT_EQ(GetMenuState(bar, 77, MF_BYCOMMAND), UINT(-1));
+
+        // RemoveMenu leaves the popup to its caller; DeleteMenu destroys it.
+        EXPECT_TRUE(RemoveMenu(bar, 1, MF_BYPOSITION));
+        EXPECT_EQ(GetMenuItemCount(file), 3);
+        EXPECT_TRUE(AppendMenu(bar, MF_POPUP, file, "&File"));
+        EXPECT_TRUE(DeleteMenu(bar, 10, MF_BYCOMMAND));
+        EXPECT_EQ(GetMenuItemCount(file), 2);
+        EXPECT_TRUE(DeleteMenu(bar, UINT(GetMenuItemCount(bar) - 1), MF_BYPOSITION));
+        EXPECT_EQ(GetMenuItemCount(file), -1);
+        EXPECT_FALSE(DeleteMenu(bar, 12, MF_BYCOMMAND)) << "went with its popup";
+        EXPECT_EQ(GetMenuItemCount(bar), 4);
+        DestroyMenu(bar);
+        PostQuitMessage(0);
+    });
+    s.run_until_idle();
+}

@@ -809,6 +809,14 @@ BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 void DrawMenuBar(HWND hwnd);
 BOOL DestroyMenu(HMENU menu);
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id_or_popup, LPCSTR text);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+INT EnableMenuItem(HMENU menu, UINT position, UINT flags);
+INT CheckMenuItem(HMENU menu, UINT position, UINT flags);
+INT GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, INT position);
+UINT GetMenuState(HMENU menu, UINT position, UINT flags);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 
 INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
