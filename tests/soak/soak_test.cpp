@@ -89,6 +89,16 @@ TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
          {"start vcat " + files.generator_options().large_file, "start tamble3", "move 297 87"}},
         {"a second ostrid over a first, each raised by a click", {"VORMIC", picture("pillow_mono_13x5.pcx")},
          {"start vecho", "start ostrid", "drag 556 350 539 379", "click 534 74", "start ostrid", "click 464 447"}},
+        {"tamble3 ticking in a window that cuts its text in the middle of a column", {"tamble3", ""},
+         {"resize 54 400", "wait 2500"}},
+        {"a line echoed into a window sized by keys, its last column cut", {"vecho", ""},
+         {"resize 6 113", "key Alt+Space", "key S", "key Right x9", "click 354 88",
+          "type 7oX\\t>6:p\\tC +1\\\\xZ\\n"}},
+        {"tamble3 narrowed over vcat, which closes under it", {"vcat", files.generator_options().large_file},
+         {"start tamble3", "resize 83 207", "click 466 168", "close", "wait 1100"}},
+        {"typing after ostrid closed over a small vecho", {"tamble2", ""},
+         {"start vecho", "resize 130 105", "drag 195 110 210 119", "start ostrid", "key Alt+F4",
+          "type 0\xC3\xA9;acp\\n,\\t 58A o\"'6Xc0\\n"}},
     };
     for (const Row& row : rows) {
         Outcome o = play({row.first, row.lines}, run_options());
