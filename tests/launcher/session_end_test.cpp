@@ -7,6 +7,7 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "launcher_process.h"
@@ -108,13 +109,19 @@ TEST(SessionEnd, ASignalStopsTimeThatIsNotReal) {
 }
 
 TEST(SessionEnd, JoinWithoutADisplayNeedsAnEnd) {
-    PrivateRuntimeDir dir;
-    LauncherResult r = run_w16("--join tamble2");
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find("w16: --join without a display needs --time or --script"), std::string::npos)
-        << r.out;
-    struct stat st{};
-    EXPECT_NE(stat(PrivateRuntimeDir::socket().c_str(), &st), 0) << "a socket was offered";
+    // No display at all, and one that is named but cannot be had.
+    for (const char* display : {"", ":31999"}) {
+        SCOPED_TRACE(display);
+        PrivateRuntimeDir dir;
+        if (*display) setenv("DISPLAY", display, 1);
+        LauncherResult r = run_w16("--join tamble2");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find("w16: --join without a display needs --time or --script"), std::string::npos)
+            << r.out;
+        std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/w16";
+        EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder))
+            << "a socket was offered";
+    }
 }
 
 }  // namespace
