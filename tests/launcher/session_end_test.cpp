@@ -83,29 +83,52 @@ TEST(SessionEnd, ASignalEndsTheSessionAsItsEndDoes) {
     }
 }
 
-// True once the process holds sig blocked in its main thread, as the launcher does once
-// it takes the ending signals on a thread of its own.
-bool blocks_signal(pid_t pid, int sig, int timeout_ms = 20000) {
-    for (int waited = 0; waited < timeout_ms; waited += 20) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("SigBlk:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1)
-                return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+// Whether the process has sig in one of the signal sets of its status under /proc
+// ("SigBlk:" blocked in its main thread, "ShdPnd:" sent to it and not yet taken).
+bool in_signal_set(pid_t pid, const std::string& set, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(set, 0) == 0) return (std::stoull(line.substr(set.size()), nullptr, 16) >> (sig - 1)) & 1;
     return false;
+}
+
+// Waits up to timeout_ms until in_signal_set gives want.
+bool wait_signal_set(pid_t pid, const std::string& set, int sig, bool want, int timeout_ms = 20000) {
+    for (int waited = 0; in_signal_set(pid, set, sig) != want; waited += 10) {
+        if (waited >= timeout_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 TEST(SessionEnd, ASignalStopsTimeThatIsNotReal) {
     // Headless time jumps from timer to timer: over weeks of it, about a minute.
     LauncherProcess session({"--backend", "headless", "--time", "2000000000", "tamble3"});
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(blocks_signal(session.pid(), SIGTERM)) << session.output();
+    // Once the launcher holds it blocked, a thread of its own takes it.
+    ASSERT_TRUE(wait_signal_set(session.pid(), "SigBlk:", SIGTERM, true)) << session.output();
     ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
     ASSERT_TRUE(session.wait(10000)) << "the session did not end\n" << session.output();
     EXPECT_EQ(session.end_signal(), SIGTERM) << "status " << session.status();
     EXPECT_NE(session.output().find("w16: ended by SIGTERM"), std::string::npos) << session.output();
+}
+
+TEST(SessionEnd, ASecondSignalEndsASessionThatWillNotEndAtOnce) {
+    // The program swallows its close: the session would wait some seconds for it.
+    PrivateRuntimeDir dir;
+    LauncherProcess session({"--join", "--time", "60000", MODALPROG_MODULE, "stubborn"});
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_path(PrivateRuntimeDir::socket())) << session.output();
+    ASSERT_TRUE(wait_signal_set(session.pid(), "SigBlk:", SIGTERM, true)) << session.output();
+    ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
+    // Taken, not merged with the second one still to come.
+    ASSERT_TRUE(wait_signal_set(session.pid(), "ShdPnd:", SIGTERM, false)) << session.output();
+    ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
+    ASSERT_TRUE(session.wait(3000)) << "the second signal did not end it\n" << session.output();
+    EXPECT_EQ(session.end_signal(), SIGTERM);
+    EXPECT_NE(session.output().find("w16: SIGTERM while ending: ending at once\n"), std::string::npos)
+        << session.output();
 }
 
 TEST(SessionEnd, JoinWithoutADisplayNeedsAnEnd) {

@@ -1,7 +1,9 @@
 // A small program for the modal loops' end-to-end tests: a window with a menu that
 // shows its state as text. "File" holds Ask... (a Yes/No/Cancel box owned by the
 // window), Count (counts its commands) and Exit; typed characters are echoed, clicks in
-// the client area are counted, and a timer ticks every 100 ms.
+// the client area are counted, and a timer ticks every 100 ms. With the command line
+// "stubborn" it swallows WM_CLOSE, as a program that will not be closed does.
+#include <cstring>
 #include <string>
 
 #include <w16/module.h>
@@ -19,6 +21,7 @@ int answer = -1;
 int clicks = 0;
 int ticks = 0;
 std::string typed;
+bool stubborn = false;
 
 std::string numbered(const char* label, int n) { return label + (" " + std::to_string(n)); }
 
@@ -74,6 +77,9 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
+    case WM_CLOSE:
+        if (stubborn) return 0;
+        return DefWindowProc(hwnd, msg, wp, lp);
     default:
         return DefWindowProc(hwnd, msg, wp, lp);
     }
@@ -81,7 +87,8 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-INT WinMain(HINSTANCE instance, HINSTANCE, LPSTR, INT show) {
+INT WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, INT show) {
+    stubborn = command_line && std::strcmp(command_line, "stubborn") == 0;
     WNDCLASS wc{};
     wc.lpfnWndProc = proc;
     wc.hInstance = instance;
