@@ -200,42 +200,36 @@ void handle_fault(int sig, siginfo_t* info, void* context) {
         return;
     }
     t_handling = true;
-    uintptr_t pc = context_pc(context);
     TaskFaultScope* scope = t_scope;
-    // A signal sent by kill or raise is no fault of the code it interrupted.
-    bool sent = info->si_code <= 0;
     Session* session = Session::current();
     const FaultHandlers* handlers = session ? session->fault_handlers() : nullptr;
-    uintptr_t caller = 0;
-    if (scope && scope->innermost_ && !sent && !scope->code_.contains(pc) && handlers)
-        caller = handlers->c_library_caller(scope->code_, pc);
-    if (scope && scope->innermost_ && !sent && (caller || scope->code_.contains(pc))) {
-        Fault f;
-        f.signal = sig;
-        f.code = info->si_code;
-        f.pc = caller ? caller : pc;
-        f.in_c_library = caller != 0;
-        f.address = reinterpret_cast<uintptr_t>(info->si_addr);
-        f.stack_overflow = sig == SIGSEGV && f.address < scope->stack_low_ + uintptr_t(::getpagesize()) &&
-                           f.address + kOverflowReach >= scope->stack_low_;
-        t_handling = false;
-        scope->jump(f);
+    Fault f;
+    f.signal = sig;
+    f.code = info->si_code;
+    f.pc = context_pc(context);
+    f.address = reinterpret_cast<uintptr_t>(info->si_addr);
+    // A signal sent by kill or raise is no fault of the code it interrupted.
+    bool sent = info->si_code <= 0;
+    if (scope && scope->innermost_ && !sent) {
+        bool program = scope->code_.contains(f.pc);
+        if (!program && handlers) {
+            uintptr_t caller = handlers->c_library_caller(scope->code_, f.pc);
+            program = f.in_c_library = caller != 0;
+            if (program) f.pc = caller;
+        }
+        if (program) {
+            f.stack_overflow = sig == SIGSEGV && f.address < scope->stack_low_ + uintptr_t(::getpagesize()) &&
+                               f.address + kOverflowReach >= scope->stack_low_;
+            t_handling = false;
+            scope->jump(f);
+        }
     }
 
-    const LoadedCode* platform = handlers ? &handlers->platform() : nullptr;
     Line line;
-    if (sent) {
-        line.add("w16: ").add(signal_name(sig)).add(" sent by process ").dec(unsigned(info->si_pid));
-    } else {
-        Fault f;
-        f.signal = sig;
-        f.code = info->si_code;
-        f.pc = pc;
-        f.address = reinterpret_cast<uintptr_t>(info->si_addr);
-        line.add("w16: the platform faulted: ").fault(f, platform);
-    }
+    if (sent) line.add("w16: ").add(signal_name(sig)).add(" sent by process ").dec(unsigned(info->si_pid));
+    else line.add("w16: the platform faulted: ").fault(f, handlers ? &handlers->platform() : nullptr);
     if (scope) line.add(", running ").add(scope->name_.c_str()).add(" (task ").dec(unsigned(scope->number_)).add(")");
-    else line.add(", on the session's own thread");
+    else line.add(", outside any program's task");
     line.add("; the session ends");
     line.write_line();
 

@@ -45,7 +45,7 @@ TEST(LauncherFault, PlatformFaultEndsTheSessionWithAMessage) {
         {false, " platform", "running FAULTER (task 1); the session ends"},
         // Deep in the C library, where the program's output stream is locked.
         {false, " printf", "running FAULTER (task 1); the session ends"},
-        {true, "", "on the session's own thread; the session ends"},
+        {true, "", "outside any program's task; the session ends"},
     };
     for (const PlatformCase& c : cases) {
         std::string cmd = std::string("--time 500 ") + FAULTER_MODULE + c.args;
