@@ -318,59 +318,56 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // In place. Every piece moves by the same offset, so taking the rows against the
     // move (bottom up when it goes down) and, in a row moved sideways, the pieces
     // against it, reads every source before a destination overwrites it; within one
-    // piece's row memmove copes with the overlap. The cell map moves the same way, in
-    // the rows that hold anchors; the cells it names are put right afterwards.
+    // piece's row memmove copes with the overlap.
     std::vector<Rect> pieces = dest.rects();
     std::sort(pieces.begin(), pieces.end(), [dx](const Rect& p, const Rect& q) {
         return dx > 0 ? p.left > q.left : p.left < q.left;
     });
-    std::vector<uint32_t> covered;  // cells anchored in dest: their anchors are overwritten
-    std::vector<uint32_t> moving;   // cells anchored in the source: they move by (dx, dy)
-    covered.reserve(cells_.size() - free_cells_.size());
-    moving.reserve(cells_.size() - free_cells_.size());
     const Rect box = dest.bounds();
     Pixel* const base = pixels_.data();
-    uint32_t* const map = cell_map_.data();
     for (int i = 0; i < box.height(); ++i) {
         const int y = dy > 0 ? box.bottom - 1 - i : box.top + i;
-        const bool cells_to = row_cells_[y] != 0, cells_from = row_cells_[y - dy] != 0;
-        for (const Rect& d : pieces) {
-            if (y < d.top || y >= d.bottom) continue;
-            const size_t to = size_t(y) * width_ + d.left;
-            const size_t from = size_t(y - dy) * width_ + (d.left - dx);
-            const size_t n = size_t(d.width());
-            std::memmove(base + to, base + from, n * sizeof(Pixel));
-            if (cells_to)
-                for (size_t k = 0; k < n; ++k)
-                    if (map[to + k]) covered.push_back(map[to + k] - 1);
-            if (cells_from)
-                for (size_t k = 0; k < n; ++k)
-                    if (map[from + k]) moving.push_back(map[from + k] - 1);
-            if (cells_to || cells_from) std::memmove(map + to, map + from, n * sizeof(uint32_t));
-        }
+        for (const Rect& d : pieces)
+            if (y >= d.top && y < d.bottom)
+                std::memmove(base + size_t(y) * width_ + d.left,
+                             base + size_t(y - dy) * width_ + (d.left - dx),
+                             size_t(d.width()) * sizeof(Pixel));
     }
     for (const Rect& d : pieces) add_damage(d);
-    if (covered.empty() && moving.empty()) return;
-    // A covered cell that does not move is gone; a moving cell anchored in dest takes its
-    // new place, one anchored outside it (in what the move uncovers) stays and is copied.
+
+    // The cells are looked at one by one, which costs far less than the pixels of their
+    // rows. One anchored in dest is overwritten: it is gone unless it moves itself. One
+    // anchored in the source moves by (dx, dy): in its own slot when its old anchor is
+    // overwritten, as a copy when that lies in what the move uncovers, which keeps it.
+    const Rect source_box = box.offset(-dx, -dy);
     constexpr uint8_t is_covered = 1, is_moving = 2;
     std::vector<uint8_t> role(cells_.size(), 0);
-    for (uint32_t index : covered) role[index] |= is_covered;
-    for (uint32_t index : moving) role[index] |= is_moving;
-    for (uint32_t index : covered) {
-        --row_cells_[cells_[index].y];
-        if (!(role[index] & is_moving)) free_cells_.push_back(index);
+    std::vector<uint32_t> moving;
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+        const TextCell& c = cells_[i];
+        const size_t at = size_t(c.y) * width_ + c.x;
+        if (cell_map_[at] != i + 1) continue;  // a free slot
+        if (box.contains({c.x, c.y}) && dest.contains({c.x, c.y})) role[i] |= is_covered;
+        if (source_box.contains({c.x, c.y}) && dest.contains({c.x + dx, c.y + dy})) {
+            role[i] |= is_moving;
+            moving.push_back(i);
+        }
+    }
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+        if (!(role[i] & is_covered)) continue;
+        cell_map_[size_t(cells_[i].y) * width_ + cells_[i].x] = 0;
+        --row_cells_[cells_[i].y];
+        if (!(role[i] & is_moving)) free_cells_.push_back(i);
     }
     for (uint32_t index : moving) {
         TextCell moved = cells_[index];
         moved.x += dx;
         moved.y += dy;
+        uint32_t slot = index;
+        if (role[index] & is_covered) cells_[index] = moved;
+        else slot = store_cell(moved);
+        cell_map_[size_t(moved.y) * width_ + moved.x] = slot + 1;
         ++row_cells_[moved.y];
-        if (role[index] & is_covered) {
-            cells_[index] = moved;
-            continue;
-        }
-        cell_map_[size_t(moved.y) * width_ + moved.x] = store_cell(moved) + 1;
     }
 }
 
