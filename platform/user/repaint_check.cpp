@@ -18,9 +18,8 @@ bool same_cell(const TextCell& a, const TextCell& b) {
            a.ch == b.ch;
 }
 
-bool cell_before(const TextCell& a, const TextCell& b) {
-    return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : a.ch < b.ch;
-}
+// The order text_cells gives; one cell at most is anchored at a point.
+bool cell_before(const TextCell& a, const TextCell& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 
 // One rectangle per pixel row from its first to its last differing pixel, rows with the
 // same span joined.
@@ -52,8 +51,6 @@ void text_differences(const Surface& a, const Surface& b, Counts counts, std::ve
     std::vector<TextCell> ca = a.text_cells(a.bounds()), cb = b.text_cells(b.bounds());
     std::erase_if(ca, [&](const TextCell& c) { return !counts(c); });
     std::erase_if(cb, [&](const TextCell& c) { return !counts(c); });
-    std::sort(ca.begin(), ca.end(), cell_before);
-    std::sort(cb.begin(), cb.end(), cell_before);
     auto cell_rect = [](const TextCell& c) { return Rect{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height}; };
     size_t i = 0, j = 0;
     while (i < ca.size() || j < cb.size()) {
