@@ -8,6 +8,7 @@
 
 #include "gdi/gdi.h"
 #include "kernel/session.h"
+#include "user/metrics.h"
 #include "user/modal_loop.h"
 #include "user/msgbox_layout.h"
 #include "user/window_manager.h"
@@ -32,6 +33,12 @@ struct BoxState {
 };
 
 void paint_box(const Window& w, const BoxState& st, const Region& clip) {
+    // A box given another size than its layout's (a script can resize any window) shows
+    // the window colour where its layout does not reach.
+    Region beyond = clip;
+    beyond.intersect(w.client);
+    beyond.subtract(msgbox_client_area(st.layout, {w.client.left, w.client.top}));
+    if (!beyond.empty()) session().screen().fill_rect(beyond, w.client, sys_pixel(COLOR_WINDOW));
     paint_msgbox_client(session().screen(), clip, {w.client.left, w.client.top}, st.layout,
                         st.focused, st.pressed);
 }

@@ -281,11 +281,14 @@ void paint_button(Surface& s, const Region& clip, const Rect& r, const std::stri
 
 }  // namespace
 
+Rect msgbox_client_area(const MsgBoxLayout& L, Point o) {
+    const Rect nc = window_rect_for_client({0, 0, 0, 0}, L.style, false);
+    return {o.x, o.y, o.x + L.window.width() - nc.width(), o.y + L.window.height() - nc.height()};
+}
+
 void paint_msgbox_client(Surface& s, const Region& clip, Point o, const MsgBoxLayout& L,
                          int focused_button, int pressed_button) {
-    const Rect nc = window_rect_for_client({0, 0, 0, 0}, L.style, false);
-    const Rect area{o.x, o.y, o.x + L.window.width() - nc.width(),
-                    o.y + L.window.height() - nc.height()};
+    const Rect area = msgbox_client_area(L, o);
     Region c = clip;
     c.intersect(area);
     if (c.empty()) return;

@@ -55,6 +55,9 @@ int msgbox_button_at(const MsgBoxLayout& layout, Point client_point);
 // 0 (Esc does nothing) otherwise.
 int msgbox_escape_result(const MsgBoxLayout& layout);
 
+// The client area the layout was made for, its top-left corner at o.
+Rect msgbox_client_area(const MsgBoxLayout& L, Point o);
+
 // Paints the client area whose top-left corner is client_origin on the screen. The
 // focused button (-1 for none) gets the bold outline and a focus rectangle, otherwise
 // the default one has the bold outline; pressed_button (-1 for none) is drawn held down.

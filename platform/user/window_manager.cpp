@@ -526,10 +526,7 @@ void WindowManager::expose_children(Window& parent, Region& area) {
         Region inside = part;
         inside.intersect(c->client);
         part.subtract(c->client);
-        if (!part.empty()) {
-            NcState st = nc_state(*c);
-            nc_paint(session_.screen(), part, st, nc_layout(st));
-        }
+        if (!part.empty()) paint_nonclient_part(*c, part);
         // Children take their share of the client area first.
         expose_children(*c, inside);
         invalidate_screen_region(*c, inside, true);
@@ -577,6 +574,19 @@ void WindowManager::paint_nonclient(Window& w) {
     nc_paint(session_.screen(), clip, s, layout);
     for (int bar : {SB_HORZ, SB_VERT})
         w.shown_thumb[bar] = shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT));
+}
+
+void WindowManager::paint_nonclient_part(Window& w, const Region& part) {
+    NcState s = nc_state(w);
+    NcLayout layout = nc_layout(s);
+    // The rest of a bar keeps the thumb it was drawn with: one whose thumb has moved
+    // since is drawn whole, so that it never shows two.
+    for (int bar : {SB_HORZ, SB_VERT})
+        if (shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT)) != w.shown_thumb[bar]) {
+            paint_nonclient(w);
+            return;
+        }
+    nc_paint(session_.screen(), part, s, layout);
 }
 
 void WindowManager::redraw_scroll_bar(Window& w, int bar) {
@@ -794,10 +804,15 @@ void WindowManager::set_scroll_range(Window& w, int bar, int lo, int hi, bool re
     sb.pos = clamp_scroll_pos(sb, sb.pos);
     if (redraw) {
         redraw_scroll_bar(w, bar);
-    } else if ((changed || sb.pos != old_pos) && !w.scroll_stale) {
-        w.scroll_stale = true;
-        stale_scroll_bars_.push_back(w.handle);
+    } else if (changed || sb.pos != old_pos) {
+        mark_scroll_stale(w);
     }
+}
+
+void WindowManager::mark_scroll_stale(Window& w) {
+    if (w.scroll_stale) return;
+    w.scroll_stale = true;
+    stale_scroll_bars_.push_back(w.handle);
 }
 
 int WindowManager::set_scroll_pos(Window& w, int bar, int pos, bool redraw) {

@@ -168,6 +168,9 @@ private:
     // the frames are drawn and the desktop filled at once.
     void expose(const Region& area);
     void expose_children(Window& parent, Region& area);
+    // Draws part of a window's non-client area (all of it if a bar's thumb has moved).
+    void paint_nonclient_part(Window& w, const Region& part);
+    void mark_scroll_stale(Window& w);
     void destroy_tree(Window& w, bool send_messages);
     // Unlinks and frees the windows that destroy_tree marked.
     void forget_destroyed();

@@ -154,5 +154,24 @@ INSTANTIATE_TEST_SUITE_P(Programs, Cascade, ::testing::ValuesIn(cascades()),
                                     std::to_string(o[2]);
                          });
 
+// Short sessions that random sessions found to leave the screen untrue, each after its
+// first line's program.
+const Steps found_by_soak[] = {
+    // A message box given a larger size than its layout's.
+    {"MessageBoxResized", "start ostrid\nkey Alt+O\nkey Up x3\nkey Enter\nresize 503 511\n"},
+    // A maximized window sized: its scroll bar drawn in part with a thumb that had moved.
+    {"MaximizedWindowResized", "start ostrid\nclick 93 73\nclick 123 165\nclick 145 471\nkey Alt+O\n"
+                               "type 50yd\\n\nresize 698 124\n"},
+};
+
+class FoundBySoak : public Coherence, public ::testing::WithParamInterface<Steps> {};
+
+TEST_P(FoundBySoak, LeavesTheScreenTrue) {
+    ASSERT_TRUE(run(start_line("tamble2") + "\nwait 300\n" + GetParam().script + "wait 300\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, FoundBySoak, ::testing::ValuesIn(found_by_soak),
+                         [](const ::testing::TestParamInfo<Steps>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace coherence
