@@ -126,8 +126,9 @@ std::vector<Rect> WindowManager::repaint_differences() {
             if (!w->update.empty()) list_for_paint(*w);
         }
 
-    // A character that another window covers in part is forgotten or kept depending on
-    // what was drawn over it and when; only the wholly visible ones are compared.
+    // A character seen only in part (another window over it, or its own window's edge
+    // and frame) is forgotten or kept depending on what was drawn over the rest and
+    // when; only the wholly visible ones are compared.
     std::map<HWND, Region> visible;
     auto counts = [&](const TextCell& c) {
         Window* w = window_at({c.x, c.y});
@@ -136,7 +137,6 @@ std::vector<Rect> WindowManager::repaint_differences() {
         if (it == visible.end()) it = visible.emplace(w->handle, visible_region(*w, true)).first;
         Region rest(Rect{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height});
         rest.subtract(it->second);
-        rest.intersect(w->client);
         return rest.empty();
     };
     std::vector<Rect> out;

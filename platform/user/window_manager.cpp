@@ -336,12 +336,7 @@ bool WindowManager::destroy_window(HWND hwnd) {
         // Activation passes to the owner, or to the next top-level window.
         HWND next = 0;
         if (Window* o = window(owner); o && o->visible()) next = owner;
-        else
-            for (Window* t : desktop_->children)
-                if (t->visible() && !(t->style & WS_MINIMIZE)) {
-                    next = t->handle;
-                    break;
-                }
+        else next = next_to_activate(false);
         if (next) activate(next);
     }
     session_.note_activity();
@@ -365,12 +360,14 @@ void WindowManager::release_task(HTASK task) {
         if (t.used && t.task == task) t = Timer{};
     if (!changed) return;
     forget_destroyed();
-    if (!window(active_))
-        for (Window* t : desktop_->children)
-            if (t->visible()) {
-                activate(t->handle);
-                break;
-            }
+    if (!window(active_)) activate(next_to_activate(true));
+}
+
+HWND WindowManager::next_to_activate(bool minimized_too) {
+    // An open menu lies above every window but is never the active one.
+    for (Window* t : desktop_->children)
+        if (t->visible() && !t->topmost && (minimized_too || !(t->style & WS_MINIMIZE))) return t->handle;
+    return 0;
 }
 
 bool WindowManager::show_window(HWND hwnd, int cmd) {
@@ -385,11 +382,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
         hide(*w);
         if (active_ == hwnd) {
             active_ = 0;
-            for (Window* t : desktop_->children)
-                if (t->visible()) {
-                    activate(t->handle);
-                    break;
-                }
+            activate(next_to_activate(true));
         }
         return true;
     }

@@ -174,6 +174,8 @@ private:
     void destroy_tree(Window& w, bool send_messages);
     // Unlinks and frees the windows that destroy_tree marked.
     void forget_destroyed();
+    // The top-level window to activate when the active one goes, 0 for none.
+    HWND next_to_activate(bool minimized_too);
     void all_windows(Window& w, std::vector<Window*>& out);
     Window* first_needing_paint(Window& w, HTASK task);
     void list_for_paint(Window& w);

@@ -154,21 +154,25 @@ INSTANTIATE_TEST_SUITE_P(Programs, Cascade, ::testing::ValuesIn(cascades()),
                                     std::to_string(o[2]);
                          });
 
-// Short sessions that random sessions found to leave the screen untrue, each after its
-// first line's program.
+// Short sessions that random sessions found to leave the screen untrue.
 const Steps found_by_soak[] = {
     // A message box given a larger size than its layout's.
-    {"MessageBoxResized", "start ostrid\nkey Alt+O\nkey Up x3\nkey Enter\nresize 503 511\n"},
+    {"MessageBoxResized", "start tamble2\nstart ostrid\nkey Alt+O\nkey Up x3\nkey Enter\nresize 503 511\n"},
     // A maximized window sized: its scroll bar drawn in part with a thumb that had moved.
-    {"MaximizedWindowResized", "start ostrid\nclick 93 73\nclick 123 165\nclick 145 471\nkey Alt+O\n"
-                               "type 50yd\\n\nresize 698 124\n"},
+    {"MaximizedWindowResized", "start tamble2\nstart ostrid\nclick 93 73\nclick 123 165\nclick 145 471\n"
+                               "key Alt+O\ntype 50yd\\n\nresize 698 124\n"},
+    // The window under an open system menu closed: the menu must not become the active
+    // window, which the next resize would then size.
+    {"ActiveClosedUnderAnOpenMenu", "start VORMIC " W16_TEST_DATA_DIR "/pcx/planes3_21x6.pcx\nclick 9 9\n"
+                                    "click 19 81\nclick 14 460\nstart tamble2\nkey Alt+F4\nresize 491 120\n"},
+    // Characters cut by the window's lower edge, and the scroll bar below drawn in part.
+    {"CharactersCutByTheFrame", "start tamble2\nstart vecho\nstart ostrid\nclick 93 73\nstart vecho\n"
+                                "click 123 165\nresize 698 124\nclick 573 415\ndrag 225 5 229 -106\n"},
 };
 
 class FoundBySoak : public Coherence, public ::testing::WithParamInterface<Steps> {};
 
-TEST_P(FoundBySoak, LeavesTheScreenTrue) {
-    ASSERT_TRUE(run(start_line("tamble2") + "\nwait 300\n" + GetParam().script + "wait 300\n"));
-}
+TEST_P(FoundBySoak, LeavesTheScreenTrue) { ASSERT_TRUE(run(std::string(GetParam().script) + "wait 300\n")); }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, FoundBySoak, ::testing::ValuesIn(found_by_soak),
                          [](const ::testing::TestParamInfo<Steps>& p) { return std::string(p.param.name); });
