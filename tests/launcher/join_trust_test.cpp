@@ -175,8 +175,10 @@ TEST(JoinTrust, RefusesWhatIsNotThisUsersAlone) {
          },
          kNeighbour, kNeighbour, false, true, "it runs as uid 65534"},
     };
-    // Where the neighbour may make folders, as in /tmp.
-    std::string base = ::testing::TempDir() + "w16-trust-" + std::to_string(getpid());
+    // Where the neighbour may make folders, as in /tmp: the shared folder itself, since
+    // this process's own temporary folder is closed to other users.
+    std::string base = "/tmp/w16-trust-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
     for (const TrustCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(base);
