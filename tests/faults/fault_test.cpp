@@ -157,6 +157,28 @@ TEST(TaskFault, EndsTheTaskAloneAndReleasesWhatItHeld) {
     }
 }
 
+TEST(TaskFault, TheSenderOfAMessageWhoseHandlerFaultsGoesOn) {
+    TestSession ts;
+    HTASK other = ts.start(bystander, "", "BYSTANDER");
+    std::string error;
+    HTASK faulter = ts.start_module(FAULTER_MODULE, "null sent", error);
+    ASSERT_NE(faulter, 0) << error;
+    ts.advance(100);
+    HWND target = ts.active_window();
+    LRESULT answer = -1;
+    testing::internal::CaptureStderr();
+    ts.in_task(other, [&] { answer = SendMessage(target, WM_USER, 0, 0); });
+    std::string said = testing::internal::GetCapturedStderr();
+    // The call that the faulted task could not finish answers 0.
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(ts.exit_code(faulter), 128 + SIGSEGV);
+    EXPECT_NE(said.find("w16: FAULTER (task 2) faulted: SIGSEGV at 0x"), std::string::npos) << said;
+    EXPECT_TRUE(ts.running(other));
+    int before = ticks;
+    ts.advance(500);
+    EXPECT_GT(ticks, before);
+}
+
 TEST(TaskFault, AnotherInstanceOfTheProgramGoesOnAndItStartsAgain) {
     // The second instance runs a private copy of the module; its fault is named by the
     // module's own file, and the first instance, whose class the second used, goes on.

@@ -5,7 +5,8 @@
 // none; WHERE one of main, paint,
 // timer (a timer procedure), enum (an enumeration callback), exit (an exit-list
 // function), menu (as its menu opens, inside the menu's loop), box (a timer procedure
-// run by the loop of a message box). With no WHERE it faults in WinMain.
+// run by the loop of a message box), sent (handling WM_USER sent by another task). With
+// no WHERE it faults in WinMain.
 // Before it faults it has a window, a class, a timer and global memory to be released.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -112,6 +113,9 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITMENUPOPUP:
         at("menu");
         return 0;
+    case WM_USER:
+        at("sent");
+        return 1;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
