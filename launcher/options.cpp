@@ -284,7 +284,9 @@ std::string usage_text() {
            "\n"
            "Script commands, one a line ('#' starts a comment): wait MS, type TEXT,\n"
            "key NAME [xN], click X Y, drag X1 Y1 X2 Y2, resize W H, move X Y, close,\n"
-           "snap FILE, snaptext FILE, start PROGRAM [ARGS]. Key names, in any case, after\n"
+           "snap FILE, snaptext FILE, start PROGRAM [ARGS], clipboard-set FILE (the file's\n"
+           "text on the clipboard), clipboard-get FILE (the clipboard's text to the file),\n"
+           "wheel X Y N (N notches, down when positive). Key names, in any case, after\n"
            "any of Shift, Ctrl and Alt joined by '+' (Alt+F4, Shift+Tab):\n" +
            wrapped(key_name_list(), "  ");
 }

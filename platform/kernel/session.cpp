@@ -15,6 +15,7 @@
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
 #include "kernel/session_limits.h"
+#include "user/clipboard.h"
 #include "user/menu.h"
 #include "user/queue.h"
 #include "user/window_manager.h"
@@ -67,6 +68,10 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     gdi_ = std::make_unique<Gdi>(*screen_);
     menus_ = std::make_unique<MenuTable>();
     global_ = std::make_unique<GlobalMemory>();
+    clipboard_ = std::make_unique<Clipboard>(*global_);
+    // The backend's own clipboard (the X selection) and the session's follow each other.
+    clipboard_->set_bridge({[this](const std::string& text) { backend_->offer_clipboard(text); },
+                            [this] { return backend_->fetch_clipboard(); }});
     files_ = std::make_unique<FileTable>();
     procs_ = std::make_unique<ProcInstances>();
     system_module_path_ = own_library_path();
@@ -270,6 +275,7 @@ void Session::clean_up_task(Task& task) {
     wm_->release_task(task.handle);
     menus_->free_all_of(task.handle);
     gdi_->free_objects_of(task.handle);
+    clipboard_->release_task(task.handle);
     global_->free_all_of(task.handle);
     files_->close_all_of(task.handle);
     procs_->free_all_of(task.instance());

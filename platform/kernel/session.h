@@ -24,6 +24,7 @@
 namespace w16 {
 
 class Gdi;
+class Clipboard;
 class MenuTable;
 class GlobalMemory;
 class FileTable;
@@ -53,6 +54,7 @@ public:
     Surface& screen() { return *screen_; }
     Gdi& gdi() { return *gdi_; }
     MenuTable& menus() { return *menus_; }
+    Clipboard& clipboard() { return *clipboard_; }
     GlobalMemory& global_memory() { return *global_; }
     FileTable& files() { return *files_; }
     ProcInstances& procs() { return *procs_; }
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<Gdi> gdi_;
     std::unique_ptr<MenuTable> menus_;
     std::unique_ptr<GlobalMemory> global_;
+    std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<FileTable> files_;
     std::unique_ptr<ProcInstances> procs_;
     std::unique_ptr<WindowManager> wm_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "screen/region.h"
@@ -18,6 +19,7 @@ struct InputEvent {
         key,           // a key went down or up
         mouse_move,    // the pointer moved to pos
         mouse_button,  // a button went down or up at pos
+        wheel,         // the wheel turned over pos
         quit,          // the user closed the screen's window, or it went away
     };
     Kind kind = Kind::none;
@@ -30,6 +32,7 @@ struct InputEvent {
     int button = 0;         // 1 left, 2 right, 3 middle (mouse_button)
     int x = 0;              // screen pixels (mouse events)
     int y = 0;
+    int notches = 0;        // wheel: turned toward the user (down) when positive
 };
 
 struct BackendOptions {
@@ -61,6 +64,12 @@ public:
     // Why the screen can no longer be shown (its X server went away), reported as a
     // quit event too; empty while it can.
     virtual std::string lost_reason() const { return {}; }
+    // The clipboard of the backend's own system, where it has one. offer_clipboard gives
+    // it the session's new text (Windows Latin 1); fetch_clipboard returns the text that
+    // another program put there since, converted to Windows Latin 1, or nothing when the
+    // session's own text is still the latest.
+    virtual void offer_clipboard(const std::string&) {}
+    virtual std::optional<std::string> fetch_clipboard() { return std::nullopt; }
 };
 
 // Headless: virtual session time, unless real_time (a session others may join runs on

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "kernel/session.h"
+#include "screen/cp1252.h"
 #include "screen/output_file.h"
 #include "screen/png.h"
+#include "user/clipboard.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -150,6 +152,42 @@ bool Driver::snapshot(const std::string& path, std::string& error) {
     return session_.wm().with_caret([&] { return write_png(session_.screen(), path, error); });
 }
 
+void Driver::wheel(int x, int y, int notches) {
+    mouse(0, x, y, false);
+    InputEvent ev;
+    ev.kind = InputEvent::Kind::wheel;
+    ev.x = coordinate(x);
+    ev.y = coordinate(y);
+    ev.notches = std::clamp(notches, -script_limits::notches, script_limits::notches);
+    session_.wm().inject(ev);
+    step();
+}
+
+bool Driver::clipboard_from_file(const std::string& path, std::string& error) {
+    std::string data;
+    if (!read_input_file(path, Clipboard::max_text / 2, data, error)) return false;
+    const std::string text = cp1252_from_utf8(data);
+    std::string windows;
+    windows.reserve(text.size() + text.size() / 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) windows += '\r';
+        windows += text[i];
+    }
+    session_.clipboard().put_text(std::move(windows));
+    step();
+    return true;
+}
+
+bool Driver::clipboard_to_file(const std::string& path, std::string& error) {
+    session_.run_until_idle();
+    std::string text = session_.clipboard().text().value_or("");
+    std::string unix_text;
+    unix_text.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) unix_text += text[i];
+    return write_output_file(path, utf8_from_cp1252(unix_text), error);
+}
+
 std::string Driver::text_capture() {
     session_.run_until_idle();
     return session_.wm().text_capture();
@@ -196,6 +234,16 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
             return false;
         }
         return true;
+    case K::wheel:
+        wheel(n(0), n(1), n(2));
+        return true;
+    case K::clipboard_set:
+    case K::clipboard_get: {
+        const bool ok = c.kind == K::clipboard_set ? clipboard_from_file(c.text, error)
+                                                   : clipboard_to_file(c.text, error);
+        if (!ok) error = "line " + std::to_string(c.line) + ": " + error;
+        return ok;
+    }
     case K::start: {
         std::string why;
         if (!session_.start_module(c.text, c.args, why)) {

@@ -28,6 +28,13 @@ public:
     // some task was still running after limit_ms of session time.
     bool close_all(uint64_t limit_ms = 10000);
     bool snapshot(const std::string& path, std::string& error);
+    // The wheel turned over (x, y), notches toward the user when positive.
+    void wheel(int x, int y, int notches);
+    // A file's text (UTF-8, or Latin 1 where it is not UTF-8) on the clipboard as CF_TEXT,
+    // its lines ended with CR LF; and the clipboard's text written back as UTF-8 with the
+    // line ends of this system.
+    bool clipboard_from_file(const std::string& path, std::string& error);
+    bool clipboard_to_file(const std::string& path, std::string& error);
     std::string text_capture();
     // Runs one script command; false with error for one that cannot be carried out.
     bool run(const ScriptCommand& command, std::string& error);

@@ -128,4 +128,38 @@ bool write_output_file(const std::string& path, const std::string& data, std::st
     return out.commit(error);
 }
 
+bool read_input_file(const std::string& path, size_t max_bytes, std::string& data,
+                     std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = path + ": " + why;
+        return false;
+    };
+    // Not blocking on open: a fifo with no writer would hold the session.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(std::string("is ") + kind_of(st.st_mode));
+    if (uint64_t(st.st_size) > max_bytes)
+        return fail("larger than " + std::to_string(max_bytes) + " bytes");
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        // The file may grow while it is read.
+        if (out.size() + size_t(n) > max_bytes)
+            return fail("larger than " + std::to_string(max_bytes) + " bytes");
+        out.append(buf, size_t(n));
+    }
+    data = std::move(out);
+    return true;
+}
+
 }  // namespace w16

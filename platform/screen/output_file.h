@@ -40,4 +40,9 @@ bool output_path_writable(const std::string& path, std::string& error);
 // The whole of data as the file at path, by way of an OutputFile.
 bool write_output_file(const std::string& path, const std::string& data, std::string& error);
 
+// The whole of a regular file a script names, of at most max_bytes; false with error
+// "PATH: why" for anything else (a device or fifo would never end, or would block).
+bool read_input_file(const std::string& path, size_t max_bytes, std::string& data,
+                     std::string& error);
+
 }  // namespace w16

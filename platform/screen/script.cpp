@@ -10,8 +10,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
+
+#include "screen/cp1252.h"
 
 namespace w16 {
 
@@ -30,7 +33,7 @@ struct CommandInfo {
 
 using namespace script_limits;
 
-constexpr std::array<CommandInfo, 11> commands_table{{
+constexpr std::array<CommandInfo, 14> commands_table{{
     {Kind::wait, "wait", 1, 0, wait_ms, "wait MS"},
     {Kind::type, "type", -1, 0, 0, "type TEXT"},
     {Kind::key, "key", -1, 0, 0, "key NAME [xN]"},
@@ -42,6 +45,9 @@ constexpr std::array<CommandInfo, 11> commands_table{{
     {Kind::snap, "snap", -1, 0, 0, "snap FILE"},
     {Kind::snaptext, "snaptext", -1, 0, 0, "snaptext FILE"},
     {Kind::start, "start", -1, 0, 0, "start PROGRAM [ARGS]"},
+    {Kind::clipboard_set, "clipboard-set", -1, 0, 0, "clipboard-set FILE"},
+    {Kind::clipboard_get, "clipboard-get", -1, 0, 0, "clipboard-get FILE"},
+    {Kind::wheel, "wheel", 3, -coordinate, coordinate, "wheel X Y N"},
 }};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -86,31 +92,6 @@ bool parse_number(const std::string& word, long long& value, std::string& error)
     return true;
 }
 
-// Windows Latin 1 positions 0x80 to 0x9F, by the Unicode characters they show.
-constexpr std::array<uint16_t, 32> cp1252_high{{
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-}};
-
-// Decodes the UTF-8 sequence at s[i] into code, returning its length; 0 when s[i] does
-// not start a well-formed sequence.
-size_t utf8_sequence(const std::string& s, size_t i, uint32_t& code) {
-    auto byte = [&](size_t k) { return uint8_t(s[k]); };
-    uint8_t b = byte(i);
-    size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
-    if (b >= 0xF5) length = 0;
-    if (length == 0 || i + length > s.size()) return 0;
-    code = b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 bool decode_text(const std::string& raw, std::string& text, std::string& error) {
     text.clear();
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -137,9 +118,7 @@ bool decode_text(const std::string& raw, std::string& text, std::string& error) 
                 if (code <= 0xFF) {
                     c = uint8_t(code);
                 } else {
-                    c = 0;
-                    for (size_t k = 0; k < cp1252_high.size(); ++k)
-                        if (cp1252_high[k] == code) c = uint8_t(0x80 + k);
+                    c = cp1252_from_unicode(code);
                     if (c == 0) {
                         char u[16];
                         std::snprintf(u, sizeof u, "U+%04X", unsigned(code));
@@ -218,6 +197,8 @@ LineResult parse_line(const std::string& line, ScriptCommand& c, std::string& er
     }
     case Kind::snap:
     case Kind::snaptext:
+    case Kind::clipboard_set:
+    case Kind::clipboard_get:
         c.text = trim(rest);
         if (c.text.empty()) return fail("missing file name");
         return LineResult::command;
@@ -245,6 +226,9 @@ LineResult parse_line(const std::string& line, ScriptCommand& c, std::string& er
                         std::to_string(info->most) + ")");
         c.numbers.push_back(int(v));
     }
+    if (c.kind == Kind::wheel && std::abs(c.numbers[2]) > notches)
+        return fail("'" + args[2] + "' is out of range (-" + std::to_string(notches) + " to " +
+                    std::to_string(notches) + " notches)");
     return LineResult::command;
 }
 

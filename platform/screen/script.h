@@ -12,6 +12,10 @@
 //   snap FILE            write the screen as PNG now
 //   snaptext FILE        write the text capture now
 //   start PROGRAM [ARGS] start a further program in the session
+//   clipboard-set FILE   put the file's text on the clipboard (CF_TEXT)
+//   clipboard-get FILE   write the clipboard's text to the file
+//   wheel X Y N          turn the wheel over (X, Y) by N notches, toward the user
+//                        (down) when N is positive, away when negative
 //
 // '#' starts a comment that runs to the end of the line, except in a type line: its
 // text runs to the end of the line, '#' included, since text may contain it. The text
@@ -38,13 +42,17 @@
 namespace w16 {
 
 struct ScriptCommand {
-    enum class Kind { wait, type, key, click, drag, resize, move, close, snap, snaptext, start };
+    enum class Kind {
+        wait, type, key, click, drag, resize, move, close, snap, snaptext, start,
+        clipboard_set, clipboard_get, wheel,
+    };
     Kind kind = Kind::wait;
     int line = 0;               // 1-based line of the script
-    std::vector<int> numbers;   // wait: MS; click, move: X Y; drag: X1 Y1 X2 Y2; resize: W H
+    std::vector<int> numbers;   // wait: MS; click, move: X Y; drag: X1 Y1 X2 Y2; resize: W H;
+                                // wheel: X Y N
     std::string text;           // type: the characters, escapes decoded ('\n' for Enter,
-                                // each one typable by key_for_char); snap, snaptext: the
-                                // file; start: the program
+                                // each one typable by key_for_char); snap, snaptext,
+                                // clipboard-set, clipboard-get: the file; start: the program
     std::string args;           // start: the program's command line, joined by single spaces
     KeyStroke key;              // key
     int repeat = 1;             // key
@@ -54,6 +62,7 @@ namespace script_limits {
 constexpr int coordinate = 32767;
 constexpr int wait_ms = 3600000;
 constexpr int repeat = 10000;
+constexpr int notches = 1000;  // a wheel turn, either way
 constexpr size_t line_bytes = 65536;  // without the line's end
 }  // namespace script_limits
 

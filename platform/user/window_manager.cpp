@@ -1071,6 +1071,7 @@ void WindowManager::inject(const InputEvent& ev) {
     if (ev.kind == InputEvent::Kind::key) route_key(ev);
     else if (ev.kind == InputEvent::Kind::mouse_move || ev.kind == InputEvent::Kind::mouse_button)
         route_mouse(ev);
+    else if (ev.kind == InputEvent::Kind::wheel) route_wheel(ev);
 }
 
 void WindowManager::route_key(const InputEvent& ev) {

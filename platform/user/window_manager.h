@@ -182,6 +182,8 @@ private:
     Window* window_at(Point p);
     void route_key(const InputEvent& ev);
     void route_mouse(const InputEvent& ev);
+    // A wheel over a window with a vertical scroll bar scrolls it by lines (wheel.cpp).
+    void route_wheel(const InputEvent& ev);
     bool double_click(const Window& w, bool non_client);
     void enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch);
     Rect caret_screen_rect();

@@ -36,8 +36,11 @@ TEST(Script, EveryCommand) {
         "snap out/shot one.png\n"
         "snaptext text.txt\n"
         "start VORMIC  some   picture.pcx\n"
-        "start tamble2\n");
-    ASSERT_EQ(c.size(), 13u);
+        "start tamble2\n"
+        "clipboard-set in put.txt\n"
+        "CLIPBOARD-GET out.txt # the clipboard\n"
+        "wheel 100 -20 -3\n");
+    ASSERT_EQ(c.size(), 16u);
     EXPECT_EQ(c[0].kind, Kind::wait);
     EXPECT_EQ(c[0].numbers, std::vector<int>{500});
     EXPECT_EQ(c[0].line, 2);
@@ -69,6 +72,12 @@ TEST(Script, EveryCommand) {
     EXPECT_EQ(c[12].text, "tamble2");
     EXPECT_EQ(c[12].args, "");
     EXPECT_EQ(c[12].line, 14);
+    EXPECT_EQ(c[13].kind, Kind::clipboard_set);
+    EXPECT_EQ(c[13].text, "in put.txt");
+    EXPECT_EQ(c[14].kind, Kind::clipboard_get);
+    EXPECT_EQ(c[14].text, "out.txt");
+    EXPECT_EQ(c[15].kind, Kind::wheel);
+    EXPECT_EQ(c[15].numbers, (std::vector<int>{100, -20, -3}));
 }
 
 TEST(Script, CommentsBlanksAndLineEnds) {
@@ -159,6 +168,12 @@ TEST(Script, BadLines) {
         {"snap", "line 1: snap: missing file name"},
         {"snaptext   # none", "line 1: snaptext: missing file name"},
         {"start", "line 1: start: missing program"},
+        {"clipboard-set", "line 1: clipboard-set: missing file name"},
+        {"clipboard-get #", "line 1: clipboard-get: missing file name"},
+        {"wheel 1 2", "line 1: wheel: needs 3 numbers, got 2 (wheel X Y N)"},
+        {"wheel 1 2 1001", "line 1: wheel: '1001' is out of range (-1000 to 1000 notches)"},
+        {"wheel 1 2 -99999999999", "line 1: wheel: '-99999999999' is out of range"},
+        {"wheel 40000 2 1", "line 1: wheel: '40000' is out of range (-32767 to 32767)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -246,6 +246,10 @@ typedef struct tagBITMAPINFO {
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
+#define WM_RENDERFORMAT 0x0305
+#define WM_RENDERALLFORMATS 0x0306
+#define WM_DESTROYCLIPBOARD 0x0307
+#define WM_DRAWCLIPBOARD 0x0308
 #define WM_USER 0x0400
 
 // ---------------------------------------------------------------- window styles
@@ -640,6 +644,25 @@ typedef struct tagBITMAPINFO {
 #define MF_SYSMENU 0x2000
 #define MF_MOUSESELECT 0x8000
 
+// ---------------------------------------------------------------- clipboard formats
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_METAFILEPICT 3
+#define CF_SYLK 4
+#define CF_DIF 5
+#define CF_TIFF 6
+#define CF_OEMTEXT 7
+#define CF_DIB 8
+#define CF_PALETTE 9
+#define CF_OWNERDISPLAY 0x0080
+#define CF_DSPTEXT 0x0081
+#define CF_DSPBITMAP 0x0082
+#define CF_DSPMETAFILEPICT 0x0083
+#define CF_PRIVATEFIRST 0x0200
+#define CF_PRIVATELAST 0x02FF
+#define CF_GDIOBJFIRST 0x0300
+#define CF_GDIOBJLAST 0x03FF
+
 // ---------------------------------------------------------------- system commands
 #define SC_SIZE 0xF000
 #define SC_MOVE 0xF010
@@ -818,6 +841,19 @@ INT GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, INT position);
 UINT GetMenuState(HMENU menu, UINT position, UINT flags);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
+BOOL OpenClipboard(HWND hwnd);
+BOOL CloseClipboard(void);
+BOOL EmptyClipboard(void);
+HANDLE SetClipboardData(UINT format, HANDLE mem);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+UINT EnumClipboardFormats(UINT format);
+INT CountClipboardFormats(void);
+HWND GetClipboardOwner(void);
+HWND GetOpenClipboardWindow(void);
+void AnsiToOem(LPCSTR from, LPSTR to);
+void OemToAnsi(LPCSTR from, LPSTR to);
 
 INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void MessageBeep(UINT type);

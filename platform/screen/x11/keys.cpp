@@ -4,7 +4,7 @@
 
 #include <w16/windows.h>
 
-#include "screen/x11/cp1252.h"
+#include "screen/cp1252.h"
 
 namespace w16::x11 {
 namespace {

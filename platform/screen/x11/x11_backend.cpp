@@ -18,7 +18,7 @@
 
 #include <w16/windows.h>
 
-#include "screen/x11/cp1252.h"
+#include "screen/cp1252.h"
 #include "screen/x11/keys.h"
 #include "screen/x11/put_plan.h"
 #include "screen/x11/screen_image.h"
@@ -296,8 +296,8 @@ struct X11Backend::Impl {
 
     void store_title(const std::string& text) {
         Display* d = display.get();
-        std::string latin1 = x11::latin1_from_cp1252(text);
-        std::string utf8 = x11::utf8_from_cp1252(text);
+        std::string latin1 = latin1_from_cp1252(text);
+        std::string utf8 = utf8_from_cp1252(text);
         XChangeProperty(d, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(latin1.data()),
                         int(latin1.size()));

@@ -1,8 +1,8 @@
-#include "screen/x11/cp1252.h"
+#include "screen/cp1252.h"
 
 #include <array>
 
-namespace w16::x11 {
+namespace w16 {
 namespace {
 
 // 0x80-0x9F; 0xFFFD marks the unassigned bytes.
@@ -55,4 +55,45 @@ std::string latin1_from_cp1252(const std::string& text) {
     return out;
 }
 
-}  // namespace w16::x11
+size_t utf8_sequence(const std::string& s, size_t i, uint32_t& code) {
+    auto byte = [&](size_t k) { return uint8_t(s[k]); };
+    uint8_t b = byte(i);
+    size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
+    if (b >= 0xF5) length = 0;
+    if (length == 0 || i + length > s.size()) return 0;
+    code = b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string cp1252_from_utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        uint32_t code = 0;
+        const size_t length = c >= 0x80 ? utf8_sequence(text, i, code) : 0;
+        if (length == 0) {
+            out += char(c);
+            continue;
+        }
+        const uint8_t mapped = cp1252_from_unicode(code);
+        out += mapped ? char(mapped) : '?';
+        i += length - 1;
+    }
+    return out;
+}
+
+std::string cp1252_from_latin1(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (uint8_t(c) >= 0x80 && uint8_t(c) < 0xA0) c = '?';
+    return out;
+}
+
+}  // namespace w16
