@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -40,16 +41,22 @@ inline std::string write_temp(const std::string& name, const std::string& text) 
 // A private runtime directory, so that no other session on the machine is joined, and
 // no display, so that sessions are headless.
 struct PrivateRuntimeDir {
-    PrivateRuntimeDir() {
-        std::string dir = ::testing::TempDir() + "w16-join-" + std::to_string(getpid());
+    PrivateRuntimeDir() : dir(::testing::TempDir() + "w16-join-" + std::to_string(getpid())) {
         mkdir(dir.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         unsetenv("DISPLAY");
     }
+    ~PrivateRuntimeDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+    PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
     // Where a headless session offers itself to --join.
     static std::string socket() {
         return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/w16/sessionheadless.sock";
     }
+    const std::string dir;
 };
 
 // Waits up to timeout_ms for something to appear at path.

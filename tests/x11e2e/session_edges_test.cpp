@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "launcher/run_launcher.h"
 
@@ -21,6 +22,11 @@ protected:
         runtime_ = ::testing::TempDir() + "w16-x11-edges-" + std::to_string(getpid());
         mkdir(runtime_.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+    void TearDown() override {
+        X11Session::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime_, ignored);
     }
     // Where the session on this test's display offers itself to --join.
     std::string join_socket() const {
