@@ -152,6 +152,9 @@ TEST_P(PresentTest, RedrawsExposedPartsFromTheImage) {
     paint(screen, pattern_a);
     backend_->present(screen, Region(screen.bounds()));
     backend_->flush();
+    // The image must have reached the server before the probe clears: a large one still
+    // in transit on the backend's connection would land after the clear.
+    backend_->sync();
     probe_->clear_with_exposures(backend_->window());
     std::vector<Pixel> cleared = shown();
     ASSERT_FALSE(cleared.empty());
