@@ -11,6 +11,12 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT default_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The library's own paint fills the background around the text it draws, so that
+    // no pixel is written twice; it tells so by in_begin_paint.
+    if (message == WM_ERASEBKGND && console_state.in_begin_paint) {
+        console_state.erase_deferred = 1;
+        return 1;
+    }
     return DefWindowProc(window, message, wparam, lparam);
 }
 

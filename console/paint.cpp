@@ -9,36 +9,61 @@ ConsoleState& cs = console_state;
 int caret_x() { return (cs.cursor_column - cs.left_column) * cs.char_width; }
 int caret_y() { return (cs.cursor_line - cs.top_line) * cs.line_height; }
 
+// Fills a rectangle with the class brush, as erasing does.
+void fill_background(HDC dc, int left, int top, int right, int bottom) {
+    if (left >= right || top >= bottom) return;
+    RECT r = {static_cast<INT>(left), static_cast<INT>(top), static_cast<INT>(right),
+              static_cast<INT>(bottom)};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
 // Draws rows first_row to last_row, inclusive, and columns first_column onward, cut
-// to the width asked for plus a margin of one column.
-void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_column) {
-    if (cs.top_line + first_row > cs.cursor_line) return;
+// to the width asked for plus a margin of one column. With erase, the background of
+// that rectangle is filled where no text goes: opaque text fills its own cells, which
+// are then written once.
+void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_column,
+               const RECT* erase, int cell_height) {
     const char* end = cs.buffer + cs.buffer_used;  // the NUL of the last line
-    const char* line = cs.top_line_ptr;
-    for (int i = 0; i < first_row; ++i) {
+    const char* line = cs.top_line + first_row > cs.cursor_line ? nullptr : cs.top_line_ptr;
+    for (int i = 0; line != nullptr && i < first_row; ++i) {
         const char* nul = line;
         while (*nul != 0) ++nul;
-        if (nul >= end) return;
-        line = nul + 1;
+        line = nul >= end ? nullptr : nul + 1;
     }
     int limit = last_column - first_column + 2;
-    for (int row = first_row; row <= last_row; ++row) {
-        const char* at = line;
-        int k = 0;
-        while (k < first_column && *at != 0) {
-            ++at;
-            ++k;
+    for (int row = first_row; row <= last_row && (line != nullptr || erase != nullptr); ++row) {
+        int text_left = 0, text_right = 0;
+        if (line != nullptr) {
+            const char* at = line;
+            int k = 0;
+            while (k < first_column && *at != 0) {
+                ++at;
+                ++k;
+            }
+            const char* nul = at;
+            while (*nul != 0) ++nul;
+            int n = static_cast<int>(nul - at);
+            int count = n < limit ? n : limit;
+            if (count > 0) {
+                text_left = (k - cs.left_column) * cs.char_width;
+                text_right = text_left + count * cs.char_width;
+                TextOut(dc, static_cast<INT>(text_left), static_cast<INT>(row * cs.line_height), at,
+                        static_cast<INT>(count));
+            }
+            line = nul >= end ? nullptr : nul + 1;
         }
-        const char* nul = at;
-        while (*nul != 0) ++nul;
-        int n = static_cast<int>(nul - at);
-        int count = n < limit ? n : limit;
-        if (count > 0) {
-            TextOut(dc, static_cast<INT>((k - cs.left_column) * cs.char_width),
-                    static_cast<INT>(row * cs.line_height), at, static_cast<INT>(count));
+        if (erase == nullptr) continue;
+        int top = row * cs.line_height;
+        int bottom = top + cs.line_height;
+        if (text_left >= text_right) {
+            fill_background(dc, erase->left, top, erase->right, bottom);
+            continue;
         }
-        if (nul >= end) return;
-        line = nul + 1;
+        fill_background(dc, erase->left, top, text_left, bottom);
+        fill_background(dc, text_right, top, erase->right, bottom);
+        // The external leading below the cells.
+        fill_background(dc, text_left > erase->left ? text_left : erase->left, top + cell_height,
+                        text_right < erase->right ? text_right : erase->right, bottom);
     }
 }
 
@@ -46,7 +71,13 @@ void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_c
 
 LRESULT paint_handler(HWND window, UINT, WPARAM, LPARAM) {
     PAINTSTRUCT ps = {};
+    // The erase that BeginPaint asks for is left to the drawing below (default_handler).
+    cs.erase_deferred = 0;
+    cs.in_begin_paint = 1;
     HDC dc = BeginPaint(window, &ps);
+    cs.in_begin_paint = 0;
+    bool erase = cs.erase_deferred != 0;
+    cs.erase_deferred = 0;
     // Painting off, then a drop of lines, then this paint: top_line_ptr points into
     // moved text until the view is put back on the output line.
     repair_view();
@@ -57,7 +88,12 @@ LRESULT paint_handler(HWND window, UINT, WPARAM, LPARAM) {
         int first_row = ps.rcPaint.top / cs.line_height;
         int last_row = ps.rcPaint.bottom / cs.line_height;
         if (first_row < 0) first_row = 0;  // the system never asks above the client area
-        draw_rows(dc, first_row, last_row, first_column, last_column);
+        TEXTMETRIC tm = {};
+        if (erase) GetTextMetrics(dc, &tm);
+        draw_rows(dc, first_row, last_row, first_column, last_column, erase ? &ps.rcPaint : nullptr,
+                  tm.tmHeight);
+    } else if (erase) {
+        fill_background(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
     }
     EndPaint(window, &ps);
     update_caret();

@@ -41,6 +41,9 @@ struct ConsoleState {
     int16_t caret_shown = 0;
     int16_t exit_on_destroy = 1;
     int16_t paint_enabled = 1;
+    // The paint handler is in BeginPaint; the default erase it asked for is left to it.
+    int16_t in_begin_paint = 0;
+    int16_t erase_deferred = 0;
 
     // Text buffer.
     HGLOBAL buffer_handle = 0;

@@ -107,9 +107,11 @@ void Surface::release_cell(size_t at) {
 void Surface::forget_anchors(const Rect& r) {
     const size_t live = cells_.size() - free_cells_.size();
     if (live == 0) return;
-    // A large area (a window erased whole) holds more pixels than there are cells on
-    // the screen: then the cells are looked at, not the pixels.
-    if (size_t(r.width()) * size_t(r.height()) > 8 * cells_.size()) {
+    // Only the rows that hold anchors are looked at; when they hold more pixels than
+    // there are cells on the screen (a window erased whole), the cells are looked at.
+    size_t anchor_rows = 0;
+    for (int y = r.top; y < r.bottom; ++y) anchor_rows += row_cells_[y] != 0;
+    if (anchor_rows * size_t(r.width()) > 8 * cells_.size()) {
         for (size_t i = 0; i < cells_.size(); ++i) {
             const TextCell& c = cells_[i];
             size_t at = size_t(c.y) * width_ + c.x;

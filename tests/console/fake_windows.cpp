@@ -273,6 +273,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     *ps = PAINTSTRUCT{};
     ps->hdc = 0x99;
     ps->rcPaint = fake.paint_rect;
+    if (fake.on_begin_paint) fake.on_begin_paint();
     return ps->hdc;
 }
 
@@ -400,6 +401,11 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
 BOOL TextOut(HDC hdc, INT x, INT y, LPCSTR text, INT count) {
     log("TextOut", {hdc, x, y, count}, std::string(text, size_t(count)));
     return TRUE;
+}
+
+INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    log("FillRect", {hdc, rect->left, rect->top, rect->right, rect->bottom, brush});
+    return 1;
 }
 
 }  // extern "C"

@@ -36,6 +36,7 @@ struct FakeWindows {
     RECT paint_rect = {0, 0, 0, 0};    // what BeginPaint hands out
     std::deque<MSG> queue;             // what PeekMessage finds
     std::function<void()> on_idle;     // run when PeekMessage finds the queue empty
+    std::function<void()> on_begin_paint;  // run inside BeginPaint (the erase it sends)
     int global_allocs_before_failure = -1;  // -1: GlobalAlloc never fails
     int local_allocs_before_failure = -1;
     BOOL register_class_result = TRUE;

@@ -32,6 +32,52 @@ TEST_F(PaintTest, FullRepaintDrawsEveryLineAndStops) {
     EXPECT_EQ(fake_count("EndPaint"), 1u);
 }
 
+// With the default erase inside BeginPaint, the paint fills the background around its
+// text itself: every pixel asked for is written once, by a fill or by a cell of text.
+TEST_F(PaintTest, ErasingAndTextWriteEachPixelOnce) {
+    struct Case {
+        const char* what;
+        std::string text;
+        RECT update;
+        int16_t left_column;
+        int leading;
+    };
+    const Case cases[] = {
+        {"lines of all lengths", "a\n\n" + std::string(100, 'w') + "\nmid", RECT{0, 0, 640, 400}, 0, 0},
+        {"a rectangle inside", "0123456789\n0123\n01234567890123456789", RECT{20, 5, 117, 40}, 0, 0},
+        {"scrolled right", "0123456789abcdef\nxy", RECT{0, 0, 300, 50}, 5, 0},
+        {"external leading", "one\ntwo", RECT{0, 0, 100, 60}, 0, 3},
+        {"no text", "", RECT{8, 8, 64, 64}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fake_reset();
+        cs = ConsoleState{};
+        fake.text_metrics.tmExternalLeading = c.leading;
+        ASSERT_EQ(vexlo_init(1, 0, SW_SHOWNORMAL, 0), 1);
+        print(c.text);
+        cs.left_column = c.left_column;
+        fake.on_begin_paint = [] { WNDPROC(CONSOLE_WINDOW, WM_ERASEBKGND, 0x99, 0); };
+        std::vector<FakeCall> text_outs = paint(c.update);
+        const int w = c.update.right - c.update.left, h = c.update.bottom - c.update.top;
+        std::vector<int> writes(size_t(w) * h, 0);
+        auto add = [&](int left, int top, int right, int bottom) {
+            for (int y = std::max(top, int(c.update.top)); y < std::min(bottom, int(c.update.bottom)); ++y)
+                for (int x = std::max(left, int(c.update.left)); x < std::min(right, int(c.update.right)); ++x)
+                    ++writes[size_t(y - c.update.top) * w + (x - c.update.left)];
+        };
+        for (const FakeCall& t : text_outs) add(t.args[1], t.args[2], t.args[1] + 8 * t.args[3], t.args[2] + 16);
+        for (const FakeCall& f : fake_calls("FillRect")) {
+            EXPECT_EQ(f.args[5], 0x700 + WHITE_BRUSH) << c.what << ": the class brush";
+            add(f.args[1], f.args[2], f.args[3], f.args[4]);
+        }
+        EXPECT_EQ(fake_count("DefWindowProc"), 0u) << c.what << ": the erase was left to the paint";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(writes[size_t(y) * w + x], 1)
+                    << c.what << ": pixel " << x + c.update.left << "," << y + c.update.top;
+    }
+}
+
 TEST_F(PaintTest, LeftColumnSkipsCharactersAndShortLines) {
     start();
     print("short\n" + std::string("0123456789abcdefghijklmnopqrst") + "\n");

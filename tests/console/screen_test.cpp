@@ -104,6 +104,46 @@ TEST_F(ConsoleScreen, EveryStepLeavesWhatARepaintFromNothingShows) {
     }
 }
 
+int erases_seen = 0;
+
+LRESULT grey_erase(HWND window, UINT, WPARAM wparam, LPARAM) {
+    ++erases_seen;
+    RECT r;
+    GetClientRect(window, &r);
+    FillRect(static_cast<HDC>(wparam), &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    return 1;
+}
+
+LRESULT counted_default_erase(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    ++erases_seen;
+    return default_handler(window, message, wparam, lparam);
+}
+
+// The paint fills the background around its text itself, but WM_ERASEBKGND still
+// reaches the window: a program's own erase is kept beside the text, and one that
+// passes the message on to the library gets the white background.
+TEST_F(ConsoleScreen, AProgramsOwnEraseSeesNoDifference) {
+    struct Case {
+        MessageHandler handler;
+        uint32_t background;
+    };
+    for (Case c : {Case{grey_erase, 0x808080}, Case{counted_default_erase, 0xFFFFFF}}) {
+        erases_seen = 0;
+        s.in_task(task, [&] {
+            msg_handler_set(WM_ERASEBKGND, c.handler);
+            vexlo_printf("short\n");
+            InvalidateRect(cs.window, NULL, TRUE);
+        });
+        ASSERT_TRUE(as_repainted());
+        EXPECT_GT(erases_seen, 0);
+        POINT origin{0, 0};
+        s.in_task(task, [&] { ClientToScreen(cs.window, &origin); });
+        // Right of the text on its row, and the first cell's background.
+        EXPECT_EQ(s.pixel(origin.x + 20 * cs.char_width, origin.y + 1), c.background);
+        EXPECT_EQ(s.pixel(origin.x, origin.y), 0xFFFFFFu) << "opaque text has its own background";
+    }
+}
+
 // A write that drops lines while the view follows the output scrolls the rows that stay
 // instead of drawing them: the update region leaves them out.
 TEST_F(ConsoleScreen, ADropRedrawsOnlyTheRowsThatChanged) {
