@@ -6,7 +6,8 @@ add_custom_command(OUTPUT ${doc_build}/copyright
           -P ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/copyright.cmake ${CMAKE_SOURCE_DIR}/LICENSE
           ${CMAKE_SOURCE_DIR}/tools/fontgen/LICENSE-misc-fixed.txt
-          ${CMAKE_SOURCE_DIR}/tools/fontgen/LICENSE-Terminus.txt)
+          ${CMAKE_SOURCE_DIR}/tools/fontgen/LICENSE-Terminus.txt
+          ${CMAKE_SOURCE_DIR}/tools/fontgen/LICENSE-mplus.txt)
 
 # Debian wants manual pages and changelogs compressed, and -n keeps the result the same
 # from one build to the next.

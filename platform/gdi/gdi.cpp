@@ -215,14 +215,14 @@ bool Gdi::get_text_metrics(HDC hdc, TEXTMETRIC* tm) {
     tm->tmInternalLeading = INT(f.internal_leading);
     tm->tmExternalLeading = INT(f.external_leading);
     tm->tmAveCharWidth = INT(f.width);
-    tm->tmMaxCharWidth = INT(f.width);
+    tm->tmMaxCharWidth = INT(f.max_width);
     tm->tmWeight = INT(f.weight);
     tm->tmFirstChar = f.first_char;
     tm->tmLastChar = f.last_char;
     tm->tmDefaultChar = f.default_char;
     tm->tmBreakChar = ' ';
-    // Bit 0 clear: fixed pitch (Windows sets it for variable pitch). 0x30: FF_MODERN.
-    tm->tmPitchAndFamily = 0x30;
+    // Bit 0 set means variable pitch. Families: 0x20 FF_SWISS, 0x30 FF_MODERN.
+    tm->tmPitchAndFamily = f.proportional() ? 0x21 : 0x30;
     tm->tmCharSet = f.charset;
     tm->tmDigitizedAspectX = 96;
     tm->tmDigitizedAspectY = 96;
@@ -242,8 +242,15 @@ bool Gdi::text_out(HDC hdc, int x, int y, const char* text, int count) {
 DWORD Gdi::get_text_extent(HDC hdc, const char* text, int count) {
     if (!dc(hdc) || count <= 0 || !text) return 0;
     const Font& f = dc_font(hdc);
-    long width = std::min<long>(long(count) * f.width, 0xFFFF);
+    long width = std::min<long>(f.text_width(text, size_t(count)), 0xFFFF);
     return DWORD(MAKELONG(WORD(width), WORD(f.height)));
+}
+
+bool Gdi::get_char_width(HDC hdc, unsigned first, unsigned last, INT* widths) {
+    if (!dc(hdc) || !widths || first > last || last > 0xFF) return false;
+    const Font& f = dc_font(hdc);
+    for (unsigned ch = first; ch <= last; ++ch) widths[ch - first] = INT(f.advance(uint8_t(ch)));
+    return true;
 }
 
 COLORREF Gdi::set_text_color(HDC hdc, COLORREF color) {

@@ -86,6 +86,8 @@ public:
     bool get_text_metrics(HDC hdc, TEXTMETRIC* tm);
     bool text_out(HDC hdc, int x, int y, const char* text, int count);
     DWORD get_text_extent(HDC hdc, const char* text, int count);
+    // The advance widths of first..last (codes up to 255) into widths[0..last-first].
+    bool get_char_width(HDC hdc, unsigned first, unsigned last, INT* widths);
     COLORREF set_text_color(HDC hdc, COLORREF color);
     COLORREF set_bk_color(HDC hdc, COLORREF color);
     int set_bk_mode(HDC hdc, int mode);

@@ -25,6 +25,10 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, INT count) {
     return current_gdi().get_text_extent(hdc, text, count);
 }
 
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, INT* widths) {
+    return current_gdi().get_char_width(hdc, first, last, widths);
+}
+
 COLORREF SetTextColor(HDC hdc, COLORREF color) { return current_gdi().set_text_color(hdc, color); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) { return current_gdi().set_bk_color(hdc, color); }

@@ -214,6 +214,10 @@ void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const 
 void Surface::draw_text(const Region& clip, int x, int y, const Font& font, const char* text,
                         int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
     if (!text || count <= 0 || font.width <= 0 || font.height <= 0) return;
+    if (font.proportional()) {
+        draw_proportional(clip, x, y, font, text, count, fg, bg, opaque, record_text);
+        return;
+    }
     const int w = font.width;
     const int h = font.height;
     // Only the characters that can reach the surface are looked at.
@@ -292,17 +296,54 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
         if (!clip.contains({cx, y}) &&
             (!clip.intersects({cx, y, cx + w, y + h}) || !shows_glyph(cx, y, font, chars[i], fg, bg, opaque)))
             continue;
-        add_cell({cx, y, w, h, uint8_t(text[i])});
+        add_cell({cx, y, w, h, uint8_t(text[i]), w});
+    }
+}
+
+// Proportional text is short (captions, menus, message boxes): drawn pixel by pixel,
+// each character in a cell as wide as its advance.
+void Surface::draw_proportional(const Region& clip, int x, int y, const Font& font, const char* text,
+                                int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
+    const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
+    const int h = font.height;
+    if (y >= height_ || int64_t(y) + h <= 0) return;
+    int64_t cx = x;
+    for (int i = 0; i < count && cx < width_; ++i) {
+        const uint8_t ch = chars[i];
+        const int w = font.advance(ch);
+        const int64_t left = cx;
+        cx += w;
+        if (w <= 0 || cx <= 0) continue;
+        const Rect cell{int(left), y, int(cx), y + h};
+        for_each_piece(clip, cell, bounds(), [&](const Rect& p) {
+            forget_overlapping(p);
+            for (int py = p.top; py < p.bottom; ++py) {
+                const uint16_t bits = font.row_bits(ch, py - y);
+                Pixel* d = pixels_.data() + size_t(py) * size_t(width_);
+                for (int px = p.left; px < p.right; ++px) {
+                    const bool ink = (bits & (0x8000 >> (px - cell.left))) != 0;
+                    if (ink) d[px] = fg;
+                    else if (opaque) d[px] = bg;
+                }
+            }
+            add_damage(p);
+        });
+        if (!record_text || y < 0 || cell.left < 0) continue;
+        if (!clip.contains({cell.left, y}) &&
+            (!clip.intersects(cell) || !shows_glyph(cell.left, y, font, ch, fg, bg, opaque)))
+            continue;
+        add_cell({cell.left, y, w, h, ch, font.width, true});
     }
 }
 
 bool Surface::shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const {
-    if (font.width > 8 || x < 0 || y < 0 || x + font.width > width_ || y + font.height > height_) return false;
-    const uint8_t* glyph = font.glyph(ch);
+    const int w = font.advance(ch);
+    if (w > 16 || x < 0 || y < 0 || x + w > width_ || y + font.height > height_) return false;
     for (int r = 0; r < font.height; ++r) {
         const Pixel* d = pixels_.data() + size_t(y + r) * size_t(width_) + x;
-        for (int k = 0; k < font.width; ++k) {
-            const bool ink = (glyph[r] & (0x80 >> k)) != 0;
+        const uint16_t bits = font.row_bits(ch, r);
+        for (int k = 0; k < w; ++k) {
+            const bool ink = (bits & (0x8000 >> k)) != 0;
             if (ink ? d[k] != fg : opaque && d[k] != bg) return false;
         }
     }

@@ -54,13 +54,18 @@ struct ZeroedAllocator {
 };
 
 // One character drawn with draw_text, as the text capture sees it: the top-left corner
-// of its cell (screen pixels), the cell size of its font and the character code.
+// of its cell (screen pixels), the cell size (in a proportional font, the character's
+// advance) and the character code. column_width is the font's (average) character
+// width, which the capture counts columns in; a proportional font's narrow characters
+// would share a column, so the capture gives each its own.
 struct TextCell {
     int x = 0;
     int y = 0;
     int cell_width = 0;
     int cell_height = 0;
     uint8_t ch = 0;
+    int column_width = 0;
+    bool proportional = false;
 };
 
 class Surface {
@@ -81,8 +86,8 @@ public:
     void fill_rect(const Region& clip, const Rect& r, Pixel color);
     // Inverts r (the caret); text cells stay.
     void invert_rect(const Region& clip, const Rect& r);
-    // Draws count characters of a fixed-pitch font from (x, y), the top-left corner of
-    // the first cell. Opaque fills each cell with bg first. Every cell drawn replaces
+    // Draws count characters from (x, y), the top-left corner of the first cell; in a
+    // proportional font each cell is as wide as its character's advance. Opaque fills each cell with bg first. Every cell drawn replaces
     // the text cells under it; with record_text, each character whose cell anchor lies
     // inside clip is recorded as a TextCell.
     void draw_text(const Region& clip, int x, int y, const Font& font, const char* text,
@@ -114,6 +119,8 @@ private:
     void add_cell(const TextCell& cell);
     // Whether the cell at (x, y) shows ch in fg (on bg when opaque), pixel for pixel.
     bool shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const;
+    void draw_proportional(const Region& clip, int x, int y, const Font& font, const char* text,
+                           int count, Pixel fg, Pixel bg, bool opaque, bool record_text);
     void release_cell(size_t at);
     // Forgets the cells anchored inside r (r lies inside the surface).
     void forget_anchors(const Rect& r);

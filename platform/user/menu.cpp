@@ -210,7 +210,7 @@ const Font& menu_font() { return caption_font(); }
 
 namespace {
 
-int text_width(const std::string& s) { return int(s.size()) * menu_font().width; }
+int text_width(const std::string& s) { return int(std::min<long>(menu_font().text_width(s), 0x7FFF)); }
 
 Pixel item_text_color(const MenuItem& item, bool highlighted) {
     if (item.grayed()) return sys_pixel(COLOR_GRAYTEXT);
@@ -224,10 +224,11 @@ void draw_label(Surface& s, const Region& clip, int x, int y, const MenuLabel& l
     const Font& f = menu_font();
     s.draw_text(clip, x, y, f, label.text.data(), int(label.text.size()), color, color, false,
                 record_text);
-    if (label.mnemonic >= 0) {
-        const int ux = x + label.mnemonic * f.width;
+    if (label.mnemonic >= 0 && size_t(label.mnemonic) < label.text.size()) {
+        const int ux = x + int(f.text_width(label.text.data(), size_t(label.mnemonic)));
         const int uy = y + std::min(f.ascent + 1, f.height - 1);
-        s.fill_rect(clip, {ux, uy, ux + f.width, uy + 1}, color);
+        const int uw = f.advance(static_cast<uint8_t>(label.text[size_t(label.mnemonic)]));
+        s.fill_rect(clip, {ux, uy, ux + uw, uy + 1}, color);
     }
 }
 

@@ -13,7 +13,7 @@ namespace w16 {
 
 namespace {
 
-const Font& text_font() { return *stock_font(SYSTEM_FIXED_FONT); }
+const Font& text_font() { return *stock_font(SYSTEM_FONT); }
 
 constexpr uint32_t kStyle = WS_POPUP | WS_CAPTION | WS_DLGFRAME | WS_SYSMENU;
 constexpr int kIconSize = 32;
@@ -37,10 +37,13 @@ std::string expand_tabs(std::string_view s) {
     return out;
 }
 
-void wrap(const std::string& para, size_t max_chars, std::vector<std::string>& out) {
+void wrap(const std::string& para, long max_width, std::vector<std::string>& out) {
     std::string_view rest = para;
     bool any = false;
-    while (rest.size() > max_chars) {
+    for (;;) {
+        // At least one character a line, however narrow the room.
+        const size_t max_chars = std::max<size_t>(1, text_font().fit(rest, max_width));
+        if (rest.size() <= max_chars) break;
         size_t end = max_chars, next = max_chars;
         const size_t space = rest.rfind(' ', max_chars);
         if (space != std::string_view::npos) {
@@ -59,7 +62,7 @@ void wrap(const std::string& para, size_t max_chars, std::vector<std::string>& o
     if (!rest.empty() || !any) out.emplace_back(rest);
 }
 
-std::vector<std::string> break_text(std::string_view text, size_t max_chars) {
+std::vector<std::string> break_text(std::string_view text, long max_width) {
     std::vector<std::string> lines;
     if (text.empty()) return lines;
     std::vector<std::string_view> paras;
@@ -71,7 +74,7 @@ std::vector<std::string> break_text(std::string_view text, size_t max_chars) {
         }
     }
     if (paras.size() > 1 && paras.back().empty()) paras.pop_back();
-    for (std::string_view p : paras) wrap(expand_tabs(p), max_chars, lines);
+    for (std::string_view p : paras) wrap(expand_tabs(p), max_width, lines);
     return lines;
 }
 
@@ -123,19 +126,21 @@ MsgBoxLayout msgbox_layout(const char* text, const char* caption, UINT type, int
     const int icon_w = L.icon ? kIconSize + mx : 0;
     // Lines up to five eighths of the screen wide, and never wider than the screen.
     const int most_text = std::min(screen_w * 5 / 8, screen_w - nc_w - 2 * mx - icon_w);
-    const size_t max_chars = size_t(std::max(8, most_text / f.width));
-    L.lines = break_text(text ? std::string_view(text) : std::string_view(), max_chars);
+    L.lines = break_text(text ? std::string_view(text) : std::string_view(),
+                         std::max(8 * f.width, most_text));
 
-    size_t longest = 0;
-    for (const std::string& line : L.lines) longest = std::max(longest, line.size());
-    const int text_w = int(longest) * f.width;
+    // The box is as wide as its longest line.
+    long longest = 0;
+    for (const std::string& line : L.lines) longest = std::max(longest, f.text_width(line));
+    const int text_w = int(longest);
     const int text_h = std::max(1, int(L.lines.size())) * f.height;
 
     const ButtonSet set = buttons_for(type);
     const int bw = button_width(), bh = button_height(), gap = button_gap();
     const int buttons_w = set.count * bw + (set.count - 1) * gap;
     // The caption bar holds the system-menu box and the caption with a little room.
-    const int caption_w = int(L.caption.size()) * cf.width + metric(SM_CXSIZE) + 2 * cf.width;
+    const int caption_w =
+        int(std::min<long>(cf.text_width(L.caption), screen_w)) + metric(SM_CXSIZE) + 2 * cf.width;
 
     int client_w = std::max({icon_w + text_w + 2 * mx, buttons_w + 2 * mx, caption_w});
     client_w = std::min(client_w, std::max(buttons_w + 2 * mx, screen_w - nc_w));
@@ -167,10 +172,8 @@ MsgBoxLayout msgbox_layout(const char* text, const char* caption, UINT type, int
 int msgbox_line_x(const MsgBoxLayout& L, size_t i) {
     if (i >= L.lines.size()) return L.text_rect.left;
     if (!L.centred) return L.text_rect.left;
-    const int fw = text_font().width;
-    const int spare = L.text_rect.width() - int(L.lines[i].size()) * fw;
-    // Whole cells from the text's left, so that the text capture's columns line up.
-    return L.text_rect.left + std::max(0, spare / 2 / fw * fw);
+    const long spare = L.text_rect.width() - text_font().text_width(L.lines[i]);
+    return L.text_rect.left + int(std::max(0L, spare / 2));
 }
 
 int msgbox_button_at(const MsgBoxLayout& L, Point p) {
@@ -205,12 +208,14 @@ void fill_disc(Surface& s, const Region& clip, const Rect& r, double radius, Pix
 // A glyph of f at twice its size, its cell centred in r.
 void draw_big_glyph(Surface& s, const Region& clip, const Rect& r, const Font& f, char ch,
                     Pixel color) {
-    const int x0 = r.left + (r.width() - 2 * f.width) / 2;
+    const uint8_t code = static_cast<uint8_t>(ch);
+    const int w = f.advance(code);
+    const int x0 = r.left + (r.width() - 2 * w) / 2;
     const int y0 = r.top + (r.height() - 2 * f.height) / 2;
     for (int row = 0; row < f.height; ++row) {
-        const uint8_t bits = f.glyph_row(static_cast<uint8_t>(ch), row);
-        for (int col = 0; col < f.width && col < 8; ++col)
-            if (bits & (0x80 >> col))
+        const uint16_t bits = f.row_bits(code, row);
+        for (int col = 0; col < w && col < 16; ++col)
+            if (bits & (0x8000 >> col))
                 s.fill_rect(clip, {x0 + 2 * col, y0 + 2 * row, x0 + 2 * col + 2, y0 + 2 * row + 2},
                             color);
     }
@@ -254,7 +259,7 @@ void paint_button(Surface& s, const Region& clip, const Rect& r, const std::stri
     draw_button_face(s, clip, face, pressed);
 
     const Font& f = text_font();
-    const int tw = int(label.size()) * f.width;
+    const int tw = int(f.text_width(label));
     int x = face.left + (face.width() - tw) / 2, y = face.top + (face.height() - f.height) / 2;
     if (pressed) {
         ++x;

@@ -250,14 +250,15 @@ void paint_caption_text(Surface& s, const Region& clip, const NcState& st, const
     if (!L.max_box.empty()) area.right = std::min(area.right, L.max_box.left);
     if (area.empty() || st.caption.empty()) return;
     const Font& f = caption_font();
-    const int tw = int(st.caption.size()) * f.width;
-    const int x = tw <= area.width() ? area.left + (area.width() - tw) / 2 : area.left + 1;
+    // Only the characters that can show are measured and drawn.
+    const size_t count = std::min(st.caption.size(), f.fit(st.caption, area.width()) + 1);
+    const long tw = f.text_width(st.caption.data(), count);
+    const int x = tw <= area.width() ? area.left + int(area.width() - tw) / 2 : area.left + 1;
     const int y = area.top + (area.height() - f.height) / 2;
     Region text_clip = clip;
     text_clip.intersect(area);
     // Only the text of client areas goes into the text capture.
-    const int count = int(std::min<size_t>(st.caption.size(), size_t(area.width() / f.width + 2)));
-    s.draw_text(text_clip, x, y, f, st.caption.data(), count, color, color, false, false);
+    s.draw_text(text_clip, x, y, f, st.caption.data(), int(count), color, color, false, false);
 }
 
 }  // namespace

@@ -1234,11 +1234,21 @@ std::string WindowManager::text_capture() {
             if (Menu* m = session_.menus().get(w->menu)) out += menu_bar_labels(*m) + "\n";
         Region vis = visible_region(*w, true);
         std::vector<std::string> rows;
+        std::vector<size_t> next_free;  // per row, the column after the last proportional cell
         for (const TextCell& c : s.text_cells(w->client)) {
-            if (!vis.contains({c.x, c.y}) || c.cell_width <= 0 || c.cell_height <= 0) continue;
+            if (!vis.contains({c.x, c.y}) || c.column_width <= 0 || c.cell_height <= 0) continue;
             size_t row = size_t((c.y - w->client.top) / c.cell_height);
-            size_t col = size_t((c.x - w->client.left) / c.cell_width);
-            if (rows.size() <= row) rows.resize(row + 1);
+            size_t col = size_t((c.x - w->client.left) / c.column_width);
+            if (rows.size() <= row) {
+                rows.resize(row + 1);
+                next_free.resize(row + 1, 0);
+            }
+            // Narrow characters of a proportional font would share a column: each keeps
+            // its own, after the one before it, so the line reads in order.
+            if (c.proportional) {
+                col = std::max(col, next_free[row]);
+                next_free[row] = col + 1;
+            }
             std::string& line = rows[row];
             // Columns hold one byte each until the line is converted.
             if (line.size() <= col) line.resize(col + 1, ' ');

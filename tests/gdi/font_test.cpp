@@ -17,7 +17,8 @@ namespace {
 struct FontCase {
     const char* name;
     int stock_id;
-    int width, height, ascent;
+    int width, max_width, height, ascent;
+    bool proportional;
     uint8_t charset, first_char, last_char;
     int weight;
 };
@@ -29,6 +30,8 @@ TEST_P(StockFont, HasTheDocumentedMetrics) {
     const Font* f = stock_font(c.stock_id);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->width, c.width);
+    EXPECT_EQ(f->max_width, c.max_width);
+    EXPECT_EQ(f->proportional(), c.proportional);
     EXPECT_EQ(f->height, c.height);
     EXPECT_EQ(f->ascent, c.ascent);
     EXPECT_EQ(f->ascent + f->descent, f->height);
@@ -44,12 +47,12 @@ TEST_P(StockFont, HasTheDocumentedMetrics) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, StockFont,
-    ::testing::Values(FontCase{"OemFixed", OEM_FIXED_FONT, 8, 13, 11, 255, 0x00, 0xFF, 400},
-                      FontCase{"AnsiFixed", ANSI_FIXED_FONT, 7, 14, 12, 0, 0x20, 0xFF, 400},
-                      FontCase{"SystemFixed", SYSTEM_FIXED_FONT, 8, 16, 12, 0, 0x20, 0xFF, 400},
-                      FontCase{"AnsiVar", ANSI_VAR_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700},
-                      FontCase{"System", SYSTEM_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700},
-                      FontCase{"DeviceDefault", DEVICE_DEFAULT_FONT, 8, 13, 11, 0, 0x20, 0xFF, 700}),
+    ::testing::Values(FontCase{"OemFixed", OEM_FIXED_FONT, 8, 8, 13, 11, false, 255, 0x00, 0xFF, 400},
+                      FontCase{"AnsiFixed", ANSI_FIXED_FONT, 7, 7, 14, 12, false, 0, 0x20, 0xFF, 400},
+                      FontCase{"SystemFixed", SYSTEM_FIXED_FONT, 8, 8, 16, 12, false, 0, 0x20, 0xFF, 400},
+                      FontCase{"AnsiVar", ANSI_VAR_FONT, 7, 9, 13, 10, true, 0, 0x20, 0xFF, 700},
+                      FontCase{"System", SYSTEM_FONT, 7, 9, 13, 10, true, 0, 0x20, 0xFF, 700},
+                      FontCase{"DeviceDefault", DEVICE_DEFAULT_FONT, 7, 9, 13, 10, true, 0, 0x20, 0xFF, 700}),
     [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 TEST(StockFonts, TheThreeFixedFontsDifferAndTheCaptionFontFitsTheCaption) {
@@ -68,13 +71,13 @@ TEST(StockFonts, OnlyFontIdsHaveFonts) {
 
 bool same_glyph(const Font& f, uint8_t a, uint8_t b) {
     for (int r = 0; r < f.height; ++r)
-        if (f.glyph_row(a, r) != f.glyph_row(b, r)) return false;
-    return true;
+        if (f.row_bits(a, r) != f.row_bits(b, r)) return false;
+    return f.advance(a) == f.advance(b);
 }
 
 int lit_pixels(const Font& f, uint8_t ch) {
     int n = 0;
-    for (int r = 0; r < f.height; ++r) n += __builtin_popcount(f.glyph_row(ch, r));
+    for (int r = 0; r < f.height; ++r) n += __builtin_popcount(f.row_bits(ch, r));
     return n;
 }
 
@@ -105,8 +108,11 @@ TEST(StockFonts, AnsiFontsShowTheDefaultCharacterWhereCp1252HasNoGlyph) {
         const Font& f = *stock_font(id);
         for (int ch : {0x00, 0x05, 0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D})
             EXPECT_TRUE(same_glyph(f, ch, '?')) << id << ": " << int(ch);
-        for (int ch : {int('A'), int('g'), 0x80 /* euro */, 0x93, 0xC9, 0xFF})
+        for (int ch : {int('A'), int('g'), 0xC9, 0xFF})
             EXPECT_FALSE(same_glyph(f, ch, '?')) << id << ": " << int(ch);
+        // The System font's source is Latin 1: of 0x80-0x9F it has only the euro sign.
+        for (int ch : {0x80 /* euro */, 0x93})
+            EXPECT_EQ(same_glyph(f, ch, '?'), id == SYSTEM_FONT && ch != 0x80) << id << ": " << int(ch);
         EXPECT_FALSE(same_glyph(f, 0xC9, 'E')) << "E acute is not E";
         EXPECT_EQ(lit_pixels(f, ' '), 0);
     }
@@ -116,19 +122,19 @@ TEST(StockFonts, AnsiFontsShowTheDefaultCharacterWhereCp1252HasNoGlyph) {
 
 constexpr Pixel paper = 0x112233;
 
-// The bold caption font's 'H', as misc-fixed 8x13B draws it.
-const uint8_t caption_h[13] = {0x00, 0xC6, 0xC6, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00};
+// The OEM font's 'H', as misc-fixed 8x13 draws it.
+const uint8_t oem_h[13] = {0x00, 0x00, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x00, 0x00};
 
 TEST(DrawText, OpaqueGlyphIsPixelExact) {
     Surface s(32, 20);
     Region all(s.bounds());
     s.fill_rect(all, s.bounds(), paper);
-    s.draw_text(all, 3, 2, caption_font(), "H", 1, 0xFF0000, 0x00FF00, true);
+    s.draw_text(all, 3, 2, *stock_font(OEM_FIXED_FONT), "H", 1, 0xFF0000, 0x00FF00, true);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 32; ++x) {
             Pixel expected = paper;
             if (x >= 3 && x < 11 && y >= 2 && y < 15)
-                expected = (caption_h[y - 2] & (0x80 >> (x - 3))) ? 0xFF0000 : 0x00FF00;
+                expected = (oem_h[y - 2] & (0x80 >> (x - 3))) ? 0xFF0000 : 0x00FF00;
             ASSERT_EQ(s.get(x, y), expected) << x << "," << y;
         }
 }
@@ -176,15 +182,51 @@ TEST(DrawText, ClipCutsGlyphsInTheMiddle) {
     Region clip(Rect{6, 4, 13, 9});
     clip.add(Rect{0, 12, 4, 20});
     s.clear_damage();
-    s.draw_text(clip, 2, 2, caption_font(), "HH", 2, 0xFF0000, 0x00FF00, true);
+    s.draw_text(clip, 2, 2, *stock_font(OEM_FIXED_FONT), "HH", 2, 0xFF0000, 0x00FF00, true);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 32; ++x) {
             Pixel expected = paper;
             if (clip.contains({x, y}) && x >= 2 && x < 18 && y >= 2 && y < 15)
-                expected = (caption_h[y - 2] & (0x80 >> ((x - 2) % 8))) ? 0xFF0000 : 0x00FF00;
+                expected = (oem_h[y - 2] & (0x80 >> ((x - 2) % 8))) ? 0xFF0000 : 0x00FF00;
             ASSERT_EQ(s.get(x, y), expected) << x << "," << y;
         }
     EXPECT_EQ(s.damage().bounds(), (Rect{2, 4, 13, 15}));
+}
+
+}  // namespace
+}  // namespace w16
+
+namespace w16 {
+namespace {
+
+// The System font is proportional: each character takes its own advance, is drawn from
+// its own glyph, and is recorded as a cell that wide.
+TEST(DrawText, ProportionalCharactersTakeTheirOwnAdvance) {
+    const Font& f = *stock_font(SYSTEM_FONT);
+    ASSERT_TRUE(f.proportional());
+    Surface s(80, 20);
+    Region all(s.bounds());
+    s.fill_rect(all, s.bounds(), paper);
+    const char* text = "Refresh";
+    s.draw_text(all, 3, 2, f, text, 7, 0xFFFFFF, 0, false);
+    int x = 3;
+    const std::vector<TextCell> cells = s.text_cells(s.bounds());
+    ASSERT_EQ(cells.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        const uint8_t ch = uint8_t(text[i]);
+        const int w = f.advance(ch);
+        for (int r = 0; r < f.height; ++r)
+            for (int c = 0; c < w; ++c)
+                ASSERT_EQ(s.get(x + c, 2 + r), (f.row_bits(ch, r) & (0x8000 >> c)) ? 0xFFFFFFu : paper)
+                    << text[i] << ": " << c << "," << r;
+        EXPECT_EQ(cells[size_t(i)].x, x) << i;
+        EXPECT_EQ(cells[size_t(i)].cell_width, w) << i;
+        EXPECT_EQ(cells[size_t(i)].ch, ch) << i;
+        EXPECT_TRUE(cells[size_t(i)].proportional);
+        x += w;
+    }
+    EXPECT_EQ(x - 3, f.text_width(text, 7));
+    EXPECT_EQ(s.get(x, 5), paper);
 }
 
 }  // namespace

@@ -107,13 +107,15 @@ TEST_F(GdiTest, SelectObjectReturnsThePreviousObjectOfThatKind) {
 TEST_F(GdiTest, TextMetricsDescribeTheSelectedFont) {
     struct Case {
         int font;
-        INT height, width, weight;
-        BYTE charset;
+        INT height, width, max_width, weight;
+        BYTE charset, pitch_and_family;
+        INT wil_width;  // GetTextExtent of "Wil"
     } cases[] = {
-        {OEM_FIXED_FONT, 13, 8, 400, 255},
-        {ANSI_FIXED_FONT, 14, 7, 400, 0},
-        {SYSTEM_FIXED_FONT, 16, 8, 400, 0},
-        {SYSTEM_FONT, 13, 8, 700, 0},
+        {OEM_FIXED_FONT, 13, 8, 8, 400, 255, 0x30, 24},
+        {ANSI_FIXED_FONT, 14, 7, 7, 400, 0, 0x30, 21},
+        {SYSTEM_FIXED_FONT, 16, 8, 8, 400, 0, 0x30, 24},
+        // Proportional (bit 0 set), Swiss: W is 9 wide, i and l 5.
+        {SYSTEM_FONT, 13, 7, 9, 700, 0, 0x21, 19},
     };
     for (const Case& c : cases) {
         gdi.select_object(hdc, gdi.stock_object(c.font));
@@ -122,16 +124,32 @@ TEST_F(GdiTest, TextMetricsDescribeTheSelectedFont) {
         ASSERT_TRUE(gdi.get_text_metrics(hdc, &tm));
         EXPECT_EQ(tm.tmHeight, c.height) << c.font;
         EXPECT_EQ(tm.tmAveCharWidth, c.width) << c.font;
-        EXPECT_EQ(tm.tmMaxCharWidth, c.width) << c.font;
+        EXPECT_EQ(tm.tmMaxCharWidth, c.max_width) << c.font;
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
         EXPECT_EQ(tm.tmExternalLeading, 0);
         EXPECT_EQ(tm.tmWeight, c.weight);
         EXPECT_EQ(tm.tmCharSet, c.charset);
-        EXPECT_EQ(tm.tmPitchAndFamily & 1, 0) << "fixed pitch";
+        EXPECT_EQ(tm.tmPitchAndFamily, c.pitch_and_family) << c.font;
         EXPECT_EQ(tm.tmItalic, 0);
         EXPECT_EQ(tm.tmDefaultChar, '?');
-        EXPECT_EQ(gdi.get_text_extent(hdc, "abc", 3), DWORD(MAKELONG(3 * c.width, c.height)));
+        EXPECT_EQ(gdi.get_text_extent(hdc, "Wil", 3), DWORD(MAKELONG(c.wil_width, c.height)));
+        INT widths[3] = {-1, -1, -1};
+        ASSERT_TRUE(gdi.get_char_width(hdc, 'i', 'l', nullptr) == false);
+        ASSERT_TRUE(gdi.get_char_width(hdc, 'W', 'W', widths));
+        EXPECT_EQ(widths[1], -1) << "one code asked, one written";
+        int sum = widths[0];
+        ASSERT_TRUE(gdi.get_char_width(hdc, 'j', 'l', widths));  // j k l
+        sum += widths[2];
+        ASSERT_TRUE(gdi.get_char_width(hdc, 'i', 'i', widths));
+        EXPECT_EQ(sum + widths[0], c.wil_width) << "widths add up to the extent";
     }
+    // Codes past 255 and reversed ranges are refused; the top code is not.
+    INT w[2] = {0, 0};
+    EXPECT_FALSE(gdi.get_char_width(hdc, 0xFF, 0x100, w));
+    EXPECT_FALSE(gdi.get_char_width(hdc, 'b', 'a', w));
+    EXPECT_FALSE(gdi.get_char_width(0x999, 'a', 'a', w));
+    EXPECT_TRUE(gdi.get_char_width(hdc, 0xFE, 0xFF, w));
+    EXPECT_GT(w[1], 0);
     TEXTMETRIC tm;
     EXPECT_FALSE(gdi.get_text_metrics(0x999, &tm));
     EXPECT_FALSE(gdi.get_text_metrics(hdc, nullptr));

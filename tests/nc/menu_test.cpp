@@ -240,18 +240,23 @@ protected:
 TEST_F(MenuDrawing, BarItemRectangles) {
     const std::vector<Rect> r = menu_bar_item_rects(bar, bar_rect);
     ASSERT_EQ(r.size(), 4u);
-    const int w = f.width;
-    EXPECT_EQ(r[0], (Rect{10, 20, 10 + 6 * w, 37}));  // label and a character each side
+    // Each label's own width and an average character each side. The System font's
+    // advances: i and l 5, r 6, x 8, the other letters here 7.
+    const int pad = 2 * f.width;
+    const int file = 7 + 5 + 5 + 7 + pad, options = 7 + 7 + 7 + 5 + 7 + 7 + 7 + pad,
+              exit = 7 + 8 + 5 + 7 + pad;
+    EXPECT_EQ(r[0], (Rect{10, 20, 10 + file, 37}));
     EXPECT_TRUE(r[1].empty());
-    EXPECT_EQ(r[2], (Rect{10 + 6 * w, 20, 10 + 15 * w, 37}));
-    EXPECT_EQ(r[3], (Rect{10 + 15 * w, 20, 10 + 21 * w, 37}));
+    EXPECT_EQ(r[2], (Rect{10 + file, 20, 10 + file + options, 37}));
+    const int end = 10 + file + options + exit;
+    EXPECT_EQ(r[3], (Rect{10 + file + options, 20, end, 37}));
     struct Case {
         Point p;
         int index;
     };
     const Case cases[] = {
-        {{10, 20}, 0}, {{10 + 6 * w - 1, 36}, 0}, {{10 + 6 * w, 25}, 2}, {{10 + 20 * w, 25}, 3},
-        {{10 + 21 * w, 25}, -1}, {{9, 25}, -1}, {{20, 37}, -1}, {{20, 19}, -1},
+        {{10, 20}, 0}, {{10 + file - 1, 36}, 0}, {{10 + file, 25}, 2}, {{end - 1, 25}, 3},
+        {{end, 25}, -1}, {{9, 25}, -1}, {{20, 37}, -1}, {{20, 19}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(menu_bar_item_at(bar, bar_rect, c.p), c.index) << c.p.x << "," << c.p.y;
@@ -275,8 +280,9 @@ TEST_F(MenuDrawing, BarPaintHighlightsOneItem) {
 TEST_F(MenuDrawing, PopupLayoutUnderABarItem) {
     const Rect item{10, 20, 58, 37};
     const PopupLayout L = popup_layout_under(popup, item, 640, 480);
-    // Check column, label, gap, accelerator, margin: all in character widths.
-    const int width = 2 + 2 * (2 * f.width) + 5 * f.width + 2 * f.width + 6 * f.width;
+    // Check column and margin (two average characters each), the widest label ("Print",
+    // 32 pixels), a gap of two average characters, the accelerator ("Ctrl+O", 39).
+    const int width = 2 + 2 * (2 * f.width) + 32 + 2 * f.width + 39;
     const int height = 2 + 3 * item_height() + separator_height();
     EXPECT_EQ(L.rect, (Rect{10, 37, 10 + width, 37 + height}));
     ASSERT_EQ(L.items.size(), 4u);

@@ -89,7 +89,9 @@ TEST(MsgBoxLayout, LinesFromText) {
 }
 
 TEST(MsgBoxLayout, LongLinesWrapAtSpacesAndLongWordsAreCut) {
-    // Five eighths of 640 pixels in an 8-pixel font: 50 characters a line.
+    // Lines up to five eighths of 640 pixels: 400. In the System font "word" is 29 wide
+    // and a space 6, so eleven words (379) fit and twelve (414) do not; 'x' is 8 wide.
+    const Font& f = *stock_font(SYSTEM_FONT);
     std::string words;
     for (int i = 0; i < 24; ++i) words += "word ";
     words += "end";
@@ -97,13 +99,13 @@ TEST(MsgBoxLayout, LongLinesWrapAtSpacesAndLongWordsAreCut) {
     ASSERT_GT(L.lines.size(), 1u);
     std::string joined;
     for (const std::string& line : L.lines) {
-        EXPECT_LE(line.size(), 50u);
+        EXPECT_LE(f.text_width(line), 400);
         EXPECT_NE(line.front(), ' ');
         EXPECT_NE(line.back(), ' ');
         joined += (joined.empty() ? "" : " ") + line;
     }
     EXPECT_EQ(joined, words);
-    EXPECT_EQ(L.lines[0], "word word word word word word word word word word");
+    EXPECT_EQ(L.lines[0], "word word word word word word word word word word word");
 
     const MsgBoxLayout cut = msgbox_layout(std::string(120, 'x').c_str(), "t", MB_OK, 640, 480);
     EXPECT_EQ(cut.lines, (std::vector<std::string>{std::string(50, 'x'), std::string(50, 'x'),
@@ -114,22 +116,23 @@ TEST(MsgBoxLayout, LongLinesWrapAtSpacesAndLongWordsAreCut) {
 }
 
 TEST(MsgBoxLayout, ExactLayoutOfASmallBox) {
-    const Font& f = *stock_font(SYSTEM_FIXED_FONT);
-    ASSERT_EQ(f.width, 8);
-    ASSERT_EQ(f.height, 16);
+    const Font& f = *stock_font(SYSTEM_FONT);
+    ASSERT_EQ(f.width, 7);
+    ASSERT_EQ(f.height, 13);
     const MsgBoxLayout L = msgbox_layout("Hello", "Title", MB_OK, 640, 480);
     EXPECT_EQ(L.style, uint32_t(WS_POPUP | WS_CAPTION | WS_DLGFRAME | WS_SYSMENU));
     EXPECT_EQ(L.caption, "Title");
-    // Client 96 x 76: margins of 16 around a 64-pixel button, text 16 high at 12, the
-    // button 24 high 12 below it; a dialog frame of 4 and a caption of 20 around it.
-    EXPECT_EQ(L.window, (Rect{268, 188, 268 + 104, 188 + 104}));
-    EXPECT_EQ(L.text_rect, (Rect{16, 12, 80, 28}));
+    // Client 84 x 61: margins of 14 around a 56-pixel button, text 13 high at 9, the
+    // button 21 high 9 below it; a dialog frame of 4 and a caption of 20 around it.
+    EXPECT_EQ(L.window, (Rect{274, 195, 274 + 92, 195 + 89}));
+    EXPECT_EQ(L.text_rect, (Rect{14, 9, 70, 22}));
     ASSERT_EQ(L.buttons.size(), 1u);
-    EXPECT_EQ(L.buttons[0].rect, (Rect{16, 40, 80, 64}));
-    EXPECT_EQ(msgbox_line_x(L, 0), 16 + 8);  // centred on the character grid
-    EXPECT_EQ(msgbox_button_at(L, {20, 50}), 0);
-    EXPECT_EQ(msgbox_button_at(L, {15, 50}), -1);
-    EXPECT_EQ(msgbox_button_at(L, {20, 64}), -1);
+    EXPECT_EQ(L.buttons[0].rect, (Rect{14, 31, 70, 52}));
+    // "Hello" is 31 wide (l is 5, the others 7): centred in the 56 of the text block.
+    EXPECT_EQ(msgbox_line_x(L, 0), 14 + 12);
+    EXPECT_EQ(msgbox_button_at(L, {20, 40}), 0);
+    EXPECT_EQ(msgbox_button_at(L, {13, 40}), -1);
+    EXPECT_EQ(msgbox_button_at(L, {20, 52}), -1);
 }
 
 TEST(MsgBoxLayout, GeometryHoldsForEverySet) {
@@ -156,7 +159,7 @@ TEST(MsgBoxLayout, GeometryHoldsForEverySet) {
             const int right_gap = client.right - L.buttons.back().rect.right;
             EXPECT_LE(std::abs(left_gap - right_gap), 1);
             for (size_t i = 0; i < L.lines.size(); ++i)
-                EXPECT_LE(msgbox_line_x(L, i) + int(L.lines[i].size()) * 8, L.text_rect.right);
+                EXPECT_LE(msgbox_line_x(L, i) + caption_font().text_width(L.lines[i]), L.text_rect.right);
         }
     }
 }
@@ -164,7 +167,7 @@ TEST(MsgBoxLayout, GeometryHoldsForEverySet) {
 TEST(MsgBoxLayout, WideEnoughForTheCaption) {
     const std::string caption(40, 'C');
     const MsgBoxLayout L = msgbox_layout("x", caption.c_str(), MB_OK, 640, 480);
-    EXPECT_GE(L.window.width(), 40 * caption_font().width + metric(SM_CXSIZE));
+    EXPECT_GE(L.window.width(), caption_font().text_width(caption) + metric(SM_CXSIZE));
     // A caption longer than the screen is cut, the box is not.
     const MsgBoxLayout huge = msgbox_layout("x", std::string(300, 'C').c_str(), MB_OK, 640, 480);
     EXPECT_LE(huge.window.width(), 640);
@@ -224,7 +227,7 @@ TEST_F(MsgBoxPaint, TextAndLabelsGoIntoTheTextCapture) {
     const int top = origin.y + L.text_rect.top;
     ASSERT_TRUE(rows.count(top));
     EXPECT_EQ(rows.at(top), "First line");
-    EXPECT_EQ(rows.at(top + 16), "Second");
+    EXPECT_EQ(rows.at(top + 13), "Second");
     // The labels share a row.
     const int label_row = rows.rbegin()->first;
     EXPECT_EQ(rows.at(label_row), "YesNoCancel");

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Builds platform/gdi/font_data.cpp, the glyphs of w16's stock fonts.
 
-Reads X11 PCF fonts (xfonts-base) and Linux PSF console fonts (console-setup-linux),
-maps each font's Unicode glyphs onto the 256 codes of its code page and writes them
-as one byte per glyph row (bit 7 = leftmost pixel). Codes without a glyph get the
-glyph of the font's default character, so drawing never needs a look-up.
+Reads X11 PCF fonts (xfonts-base, xfonts-mplus) and Linux PSF console fonts
+(console-setup-linux), maps each font's Unicode glyphs onto the 256 codes of its code
+page and writes them as one byte per glyph row (bit 7 = leftmost pixel), or for the
+proportional font one 16-bit word per row (bit 15 = leftmost) and an advance width per
+code. Codes without a glyph get the glyph of the font's default character, so drawing
+never needs a look-up.
 
     python3 tools/fontgen/fontgen.py --xfonts DIR --consolefonts DIR -o FILE
 
@@ -26,9 +28,10 @@ def reverse_bits(b):
     return int('{:08b}'.format(b)[::-1], 2)
 
 
-def load_pcf(path):
+def load_pcf(path, advances=None):
     """Returns (ascent, descent, {codepoint: rows}) with rows as integers whose bit 31 is
-    the cell's leftmost pixel."""
+    the cell's leftmost pixel. A dict passed as advances gets each code point's advance
+    width."""
     d = gzip.open(path).read()
     if d[:4] != b'\x01fcp':
         sys.exit('%s: not a PCF font' % path)
@@ -103,7 +106,13 @@ def load_pcf(path):
     for i, index in enumerate(indices):
         if index != 0xFFFF:
             glyphs[(min1 + i // span) * 256 + min2 + i % span] = index
-    return ascent, descent, {cp: glyph(i) for cp, i in glyphs.items() if cp < 0x10000}
+    glyphs = {cp: i for cp, i in glyphs.items() if cp < 0x10000}
+    if advances is not None:
+        for cp, i in glyphs.items():
+            if metrics[i][0] < 0:
+                sys.exit('%s: U+%04X starts left of its origin' % (path, cp))
+            advances[cp] = metrics[i][2]
+    return ascent, descent, {cp: glyph(i) for cp, i in glyphs.items()}
 
 
 # ---------------------------------------------------------------- PSF reader
@@ -193,15 +202,40 @@ FONTS = [
     ('oem_fixed', 10, 'pcf', '8x13.pcf.gz', 'cp437', 255, 0x00, 0xFF, 0x3F, 400),
     ('ansi_fixed', 11, 'pcf', '7x14.pcf.gz', 'cp1252', 0, 0x20, 0xFF, 0x3F, 400),
     ('system_fixed', 16, 'psf', 'Uni2-Terminus16.psf.gz', 'cp1252', 0, 0x20, 0xFF, 0x3F, 400),
-    ('caption', 13, 'pcf', '8x13B.pcf.gz', 'cp1252', 0, 0x20, 0xFF, 0x3F, 700),
+    # Proportional: M+ "sys" bold, drawn for window titles and menus. Its 12 rows get one
+    # blank row on top, so text rows are 13 high like the fixed fonts beside it.
+    ('system', 13, 'pcf-proportional', 'mplus_s10b.pcf.gz', 'cp1252', 0, 0x20, 0xFF, 0x3F, 700),
 ]
+
+# A Latin-9 companion file whose glyphs fill in what its Latin-1 font lacks (the euro
+# sign, S and Z with caron, the OE ligature, Y with diaeresis); its file is indexed by
+# ISO 8859-15 code, not by Unicode.
+LATIN9_COMPANION = {'system': 'mplus_s10b-euro.pcf.gz'}
+
+# Rows added above the glyphs of a font, to bring its height to that of its neighbours.
+TOP_PADDING = {'system': 1}
+MAX_PROPORTIONAL_WIDTH = 16  # a row of a proportional glyph is one 16-bit word
 
 
 def build(entry, xfonts, consolefonts):
     name, stock_id, kind, filename, page, charset, first, last, default, weight = entry
-    if kind == 'pcf':
+    advances = {} if kind == 'pcf-proportional' else None
+    if kind.startswith('pcf'):
         path = os.path.join(xfonts, filename)
-        ascent, descent, glyphs = load_pcf(path)
+        ascent, descent, glyphs = load_pcf(path, advances)
+        if name in LATIN9_COMPANION:
+            extra_advances = {} if advances is not None else None
+            _, _, extra = load_pcf(os.path.join(xfonts, LATIN9_COMPANION[name]), extra_advances)
+            for code in range(0xA0, 0x100):
+                cp = ord(bytes([code]).decode('iso8859_15'))
+                if cp != code and code in extra and cp not in glyphs:
+                    glyphs[cp] = extra[code]
+                    if advances is not None:
+                        advances[cp] = extra_advances[code]
+        pad = TOP_PADDING.get(name, 0)
+        if pad:
+            glyphs = {cp: [0] * pad + rows for cp, rows in glyphs.items()}
+            ascent += pad
         height = ascent + descent
         width = None
     else:
@@ -212,39 +246,45 @@ def build(entry, xfonts, consolefonts):
     if ascent is None:  # a console font has no baseline of its own: take it from 'E'
         ascent = max(r for r in range(height) if rows_e[r]) + 1
         descent = height - ascent
-    if width is None:
+    if width is None and advances is None:
         width = int(filename.split('x')[0])
-    if width > 8:
-        sys.exit('%s: glyphs wider than 8 pixels are not supported' % filename)
+    cell_limit = MAX_PROPORTIONAL_WIDTH if advances is not None else 8
     cap_top = min(r for r in range(height) if rows_e[r])
-    mask = (0xFF << (8 - width)) & 0xFF
     table = code_page(page)
     missing = []
     cells = []
+    widths = []
     for code in range(256):
         cp = table[code]
         if code == 0 and page == 'cp437':
             cp = 0x20  # code 0 is a blank cell on the PC
-        if first <= code <= last and cp is not None and cp in glyphs:
-            rows = glyphs[cp]
-        else:
+        if not (first <= code <= last and cp is not None and cp in glyphs):
             if first <= code <= last:
                 missing.append(code)
-            rows = glyphs[default]
-        cells.append([(r >> 24) & mask for r in rows])
+            cp = default
+        rows = glyphs[cp]
+        advance = advances[cp] if advances is not None else width
+        if advance > cell_limit or any(r & ((1 << (32 - cell_limit)) - 1) for r in rows):
+            sys.exit('%s: U+%04X is wider than %d pixels' % (filename, cp, cell_limit))
+        cells.append([r >> (32 - cell_limit) for r in rows])
+        widths.append(advance)
+    in_range = widths[first:last + 1]
     return {
-        'name': name, 'id': stock_id, 'width': width, 'height': height, 'ascent': ascent,
+        'name': name, 'id': stock_id, 'height': height, 'ascent': ascent,
         'descent': descent, 'internal_leading': cap_top, 'weight': weight, 'charset': charset,
         'first': first, 'last': last, 'default': default, 'cells': cells, 'missing': missing,
-        'source': filename,
+        'source': filename, 'proportional': advances is not None, 'widths': widths,
+        # A proportional font's average width is that of its 'X', as its font file says.
+        'width': widths[ord('X')], 'max_width': max(in_range),
     }
 
 
 def emit(fonts, out):
     lines = [
         '// Generated by tools/fontgen/fontgen.py from the public-domain misc-fixed fonts of',
-        '// xfonts-base and the Terminus Font (SIL Open Font License 1.1) of console-setup-linux;',
-        '// see tools/fontgen/README.md. Do not edit: run the generator again.',
+        '// xfonts-base, the Terminus Font (SIL Open Font License 1.1) of console-setup-linux',
+        '// and the M+ bitmap fonts (free licence) of xfonts-mplus; see tools/fontgen/README.md.',
+        '// Do not edit: run the generator again.',
         '#include "gdi/font.h"',
         '',
         'namespace w16::fonts {',
@@ -253,13 +293,24 @@ def emit(fonts, out):
     ]
     for f in fonts:
         lines.append('')
-        lines.append('// %s: %d x %d; codes shown by the default character: %s' % (
-            f['source'], f['width'], f['height'],
+        lines.append('// %s: %s x %d; codes shown by the default character: %s' % (
+            f['source'], 'proportional' if f['proportional'] else str(f['width']), f['height'],
             ' '.join('%02X' % c for c in f['missing']) or 'none'))
-        lines.append('const uint8_t %s_rows[256 * %d] = {' % (f['name'], f['height']))
-        for code, rows in enumerate(f['cells']):
-            lines.append('    ' + ', '.join('0x%02X' % r for r in rows) + ',  // %02X' % code)
-        lines.append('};')
+        if f['proportional']:
+            lines.append('const uint16_t %s_rows[256 * %d] = {' % (f['name'], f['height']))
+            for code, rows in enumerate(f['cells']):
+                lines.append('    ' + ', '.join('0x%04X' % r for r in rows) + ',  // %02X' % code)
+            lines.append('};')
+            lines.append('const uint8_t %s_advances[256] = {' % f['name'])
+            for row in range(0, 256, 16):
+                lines.append('    ' + ', '.join('%2d' % w for w in f['widths'][row:row + 16]) +
+                             ',  // %02X' % row)
+            lines.append('};')
+        else:
+            lines.append('const uint8_t %s_rows[256 * %d] = {' % (f['name'], f['height']))
+            for code, rows in enumerate(f['cells']):
+                lines.append('    ' + ', '.join('0x%02X' % r for r in rows) + ',  // %02X' % code)
+            lines.append('};')
     lines.append('')
     lines.append('}  // namespace')
     for f in fonts:
@@ -269,12 +320,17 @@ def emit(fonts, out):
         for key in ('width', 'height', 'ascent', 'descent', 'internal_leading'):
             lines.append('    .%s = %d,' % (key, f[key]))
         lines.append('    .external_leading = 0,')
+        lines.append('    .max_width = %d,' % f['max_width'])
         lines.append('    .weight = %d,' % f['weight'])
         lines.append('    .charset = %d,' % f['charset'])
         lines.append('    .first_char = 0x%02X,' % f['first'])
         lines.append('    .last_char = 0x%02X,' % f['last'])
         lines.append('    .default_char = 0x%02X,' % f['default'])
-        lines.append('    .rows = %s_rows,' % f['name'])
+        if f['proportional']:
+            lines.append('    .wide_rows = %s_rows,' % f['name'])
+            lines.append('    .advances = %s_advances,' % f['name'])
+        else:
+            lines.append('    .rows = %s_rows,' % f['name'])
         lines.append('};')
     lines.append('')
     lines.append('}  // namespace w16::fonts')
@@ -283,7 +339,7 @@ def emit(fonts, out):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument('--xfonts', required=True, help='directory of the misc-fixed .pcf.gz files')
+    ap.add_argument('--xfonts', required=True, help='directory of the misc-fixed and M+ .pcf.gz files')
     ap.add_argument('--consolefonts', required=True, help='directory of the .psf.gz console fonts')
     ap.add_argument('-o', '--output', required=True)
     args = ap.parse_args()
@@ -291,8 +347,8 @@ def main():
     with open(args.output, 'w') as out:
         emit(fonts, out)
     for f in fonts:
-        print('%-13s %d x %2d ascent %2d  %d codes without a glyph' % (
-            f['name'], f['width'], f['height'], f['ascent'], len(f['missing'])))
+        print('%-13s %2d (max %2d) x %2d ascent %2d  %d codes without a glyph' % (
+            f['name'], f['width'], f['max_width'], f['height'], f['ascent'], len(f['missing'])))
 
 
 if __name__ == '__main__':

@@ -905,6 +905,7 @@ INT StretchDIBits(HDC hdc, INT dest_x, INT dest_y, INT dest_width, INT dest_heig
                   INT src_y, INT src_width, INT src_height, const void* bits,
                   const BITMAPINFO* info, UINT usage, DWORD rop);
 DWORD GetTextExtent(HDC hdc, LPCSTR text, INT count);
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, INT* widths);
 
 #ifdef __cplusplus
 }
