@@ -337,12 +337,62 @@ def emit(fonts, out):
     out.write('\n'.join(lines) + '\n')
 
 
+# ---------------------------------------------------------------- reference pictures
+
+def render(font, label):
+    """The rows of label drawn in font from its own glyph data, '#' for ink and '.' for
+    paper. As in a menu, '&' underlines the next character ('&&' is an '&'), on the row
+    below the baseline."""
+    text, underline = [], None
+    i = 0
+    while i < len(label):
+        if label[i] == '&' and i + 1 < len(label):
+            i += 1
+            if label[i] != '&' and underline is None:
+                underline = len(text)
+        text.append(label[i].encode('cp1252')[0])
+        i += 1
+    rows = []
+    for r in range(font['height']):
+        line = ''
+        for code in text:
+            bits = font['cells'][code][r]
+            line += ''.join('#' if bits >> (MAX_PROPORTIONAL_WIDTH - 1 - x) & 1 else '.'
+                            for x in range(font['widths'][code]))
+        rows.append(line)
+    if underline is not None:
+        x = sum(font['widths'][c] for c in text[:underline])
+        w = font['widths'][text[underline]]
+        r = min(font['ascent'] + 1, font['height'] - 1)
+        rows[r] = rows[r][:x] + '#' * w + rows[r][x + w:]
+    return rows
+
+
+def write_reference(font, labels, out):
+    lines = ['# Made by tools/fontgen/fontgen.py --reference from the %s font\'s source;' % font['name'],
+             '# each label, then its rows: # ink, . paper. Do not edit: run the generator again.']
+    for label in labels:
+        lines.append('label ' + label)
+        lines.extend(render(font, label))
+    out.write('\n'.join(lines) + '\n')
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument('--xfonts', required=True, help='directory of the misc-fixed and M+ .pcf.gz files')
-    ap.add_argument('--consolefonts', required=True, help='directory of the .psf.gz console fonts')
-    ap.add_argument('-o', '--output', required=True)
+    ap.add_argument('--consolefonts', help='directory of the .psf.gz console fonts')
+    ap.add_argument('-o', '--output')
+    ap.add_argument('--reference', metavar='FILE',
+                    help='instead, write how the System font draws each --label to FILE')
+    ap.add_argument('--label', action='append', default=[], help='a label for --reference')
     args = ap.parse_args()
+    if args.reference:
+        system = build(next(e for e in FONTS if e[0] == 'system'), args.xfonts, None)
+        with open(args.reference, 'w') as out:
+            write_reference(system, args.label, out)
+        return
+    if not args.consolefonts or not args.output:
+        ap.error('--consolefonts and -o are needed to write the font data')
     fonts = [build(entry, args.xfonts, args.consolefonts) for entry in FONTS]
     with open(args.output, 'w') as out:
         emit(fonts, out)
