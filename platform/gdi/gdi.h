@@ -3,7 +3,7 @@
 // reach it through current_gdi(). Every call takes handles from programs and so
 // tolerates invalid ones: it fails with 0/FALSE and changes nothing.
 //
-// A new device context holds SYSTEM_FONT (the bold 8 x 13 caption font, see font.h),
+// A new device context holds SYSTEM_FONT (the proportional bold System font, see font.h),
 // WHITE_BRUSH, BLACK_PEN, black text on an opaque white background. Logical (0, 0) is
 // the DC's origin on the screen; there is no mapping mode other than MM_TEXT.
 #pragma once

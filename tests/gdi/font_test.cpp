@@ -64,6 +64,16 @@ TEST(StockFonts, TheThreeFixedFontsDifferAndTheCaptionFontFitsTheCaption) {
     EXPECT_EQ(&caption_font(), stock_font(SYSTEM_FONT));
 }
 
+TEST(StockFonts, EveryCodeOfTheSystemFontHasAWidthWithinItsMaximum) {
+    const Font& f = *stock_font(SYSTEM_FONT);
+    for (int ch = 0; ch < 256; ++ch) {
+        EXPECT_GE(f.advance(uint8_t(ch)), 1) << ch;
+        EXPECT_LE(f.advance(uint8_t(ch)), f.max_width) << ch;
+    }
+    EXPECT_EQ(f.advance(0xA0), f.advance(' ')) << "the no-break space is a space";
+    EXPECT_LT(f.advance('i'), f.advance('m'));
+}
+
 TEST(StockFonts, OnlyFontIdsHaveFonts) {
     for (int id : {-1, WHITE_BRUSH, NULL_PEN, 9, DEFAULT_PALETTE, 17, 1000})
         EXPECT_EQ(stock_font(id), nullptr) << id;

@@ -134,7 +134,7 @@ TEST_F(GdiTest, TextMetricsDescribeTheSelectedFont) {
         EXPECT_EQ(tm.tmDefaultChar, '?');
         EXPECT_EQ(gdi.get_text_extent(hdc, "Wil", 3), DWORD(MAKELONG(c.wil_width, c.height)));
         INT widths[3] = {-1, -1, -1};
-        ASSERT_TRUE(gdi.get_char_width(hdc, 'i', 'l', nullptr) == false);
+        EXPECT_FALSE(gdi.get_char_width(hdc, 'i', 'l', nullptr));
         ASSERT_TRUE(gdi.get_char_width(hdc, 'W', 'W', widths));
         EXPECT_EQ(widths[1], -1) << "one code asked, one written";
         int sum = widths[0];

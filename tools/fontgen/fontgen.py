@@ -264,6 +264,8 @@ def build(entry, xfonts, consolefonts):
             cp = default
         rows = glyphs[cp]
         advance = advances[cp] if advances is not None else width
+        if advance == 0 and cp == 0xA0:  # M+ gives its no-break space no width
+            advance = advances[0x20]
         if advance > cell_limit or any(r & ((1 << (32 - cell_limit)) - 1) for r in rows):
             sys.exit('%s: U+%04X is wider than %d pixels' % (filename, cp, cell_limit))
         cells.append([r >> (32 - cell_limit) for r in rows])
