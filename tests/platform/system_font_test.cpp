@@ -5,9 +5,9 @@
 
 #include <w16/testapi.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,15 +62,18 @@ std::vector<w16::Point> find(const Shot& shot, const Picture& p, const Rect& are
     return found;
 }
 
-// The window and client rectangles of a top-level window of the text capture.
+// The window and client rectangles of a top-level window of the text capture, from its
+// line "== CAPTION [CLASS] (l,t,r,b) client (l,t,r,b)".
 bool captured_rects(const std::string& capture, const std::string& cls, Rect& window, Rect& client) {
-    const std::regex line("== .* \\[" + cls + "\\] \\((-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)\\) client "
-                          "\\((-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)\\)");
-    std::smatch m;
-    if (!std::regex_search(capture, m, line)) return false;
-    auto n = [&](int i) { return std::stoi(m[size_t(i)]); };
-    window = {n(1), n(2), n(3), n(4)};
-    client = {n(5), n(6), n(7), n(8)};
+    const size_t at = capture.find(" [" + cls + "] ");
+    if (at == std::string::npos) return false;
+    int v[8];
+    const char* p = capture.c_str() + at + cls.size() + 4;
+    if (std::sscanf(p, "(%d,%d,%d,%d) client (%d,%d,%d,%d)", &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7]) != 8)
+        return false;
+    window = {v[0], v[1], v[2], v[3]};
+    client = {v[4], v[5], v[6], v[7]};
     return true;
 }
 
