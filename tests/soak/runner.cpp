@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,8 @@ std::string rect_list(const std::vector<Rect>& rects) {
 
 // A session that plays lines and checks after each; the first fault is kept.
 class Player {
+    static constexpr int kWaitSlice = 250;  // ms
+
 public:
     explicit Player(const RunOptions& o)
         : ts_(session_options(o)), driver_(ts_.session()), check_screen_(o.check_screen) {}
@@ -107,6 +110,13 @@ public:
         for (const ScriptCommand& c : commands) {
             if (c.kind == ScriptCommand::Kind::start) {
                 if (!start(c.text, c.args, line)) return false;
+            } else if (c.kind == ScriptCommand::Kind::wait && !c.numbers.empty()) {
+                // A long wait is let pass in slices, each an idle point of its own: the
+                // timers that fall due in it (tamble3's ticks) each repaint something.
+                for (int left = c.numbers[0]; left > 0; left -= kWaitSlice) {
+                    session().advance(uint64_t(std::min(left, kWaitSlice)));
+                    if (left > kWaitSlice && !check(line)) return false;
+                }
             } else if (!driver_.run(c, error)) {
                 return fail(Outcome::Kind::command, line, error);
             }
