@@ -174,6 +174,19 @@ std::vector<std::string> Generator::drag(Session& session) {
                           from.y + random_.between(-reach, reach)})};
 }
 
+std::vector<std::string> Generator::wheel(Session& session) {
+    // Mostly over a window's client area, where a console scrolls by it.
+    std::vector<Window*> windows = shown_windows(session);
+    Rect area = session.screen().bounds();
+    if (!windows.empty() && random_.chance(85)) {
+        Rect client = windows[size_t(random_.below(int(windows.size())))]->client.intersect(area);
+        if (!client.empty()) area = client;
+    }
+    int notches = random_.between(1, 6) * (random_.chance(50) ? 1 : -1);
+    return {join("wheel", {random_.between(area.left, area.right - 1), random_.between(area.top, area.bottom - 1),
+                           notches})};
+}
+
 std::vector<std::string> Generator::key() {
     std::string line = std::string("key ") + kKeys[random_.below(int(std::size(kKeys)))];
     if (random_.chance(15)) line += " x" + std::to_string(random_.between(2, 40));
@@ -252,8 +265,9 @@ std::vector<std::string> Generator::next(Session& session) {
     const Rect screen = session.screen().bounds();
     int roll = random_.below(100);
     if (roll < 6 || session.task_count() == 0) return start(session);
-    if ((roll -= 6) < 22) return click(session);
-    if ((roll -= 22) < 10) return drag(session);
+    if ((roll -= 6) < 19) return click(session);
+    if ((roll -= 19) < 3) return wheel(session);
+    if ((roll -= 3) < 10) return drag(session);
     if ((roll -= 10) < 18) return key();
     if ((roll -= 18) < 10) return type();
     if ((roll -= 10) < 12) return menu(session);

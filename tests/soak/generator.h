@@ -59,6 +59,7 @@ private:
     std::vector<std::string> start(Session& session);
     std::vector<std::string> click(Session& session);
     std::vector<std::string> drag(Session& session);
+    std::vector<std::string> wheel(Session& session);
     std::vector<std::string> key();
     std::vector<std::string> type();
     std::vector<std::string> menu(Session& session);

@@ -61,8 +61,8 @@ TEST_P(SoakSeed, EveryStepShowsTheTrueScreenAndEveryTaskEndsWell) {
     }
 }
 
-// A seed that finds a fault not yet fixed stays out of this list until the fix lands.
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeed, testing::Values(107, 109, 123, 126, 200, 201, 203, 205));
+// Seeds 1 to 8; one that finds a fault not yet fixed is left out until the fix lands.
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SoakSeed, testing::Range<uint64_t>(1, 9));
 
 // Sessions that the soak once found showing a false screen, shrunk, kept once fixed.
 TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
@@ -99,6 +99,8 @@ TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
         {"typing after ostrid closed over a small vecho", {"tamble2", ""},
          {"start vecho", "resize 130 105", "drag 195 110 210 119", "start ostrid", "key Alt+F4",
           "type 0\xC3\xA9;acp\\n,\\t 58A o\"'6Xc0\\n"}},
+        {"tamble3 resized after a tick redrew its scroll bar's moved thumb", {"tamble3", ""},
+         {"click 180 410", "wait 1100", "resize 347 151"}},
     };
     for (const Row& row : rows) {
         Outcome o = play({row.first, row.lines}, run_options());
