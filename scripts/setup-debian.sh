@@ -5,7 +5,7 @@ set -euo pipefail
 want=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
       libbenchmark-dev libpng-dev libx11-dev libxext-dev libxfixes-dev file)
 if [ "${1:-build}" = test ]; then
-  want+=(xvfb xdotool x11-apps imagemagick xterm clang libclang-rt-dev netpbm python3-pil lintian)
+  want+=(xvfb xdotool x11-apps xclip imagemagick xterm clang libclang-rt-dev netpbm python3-pil lintian)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -22,6 +22,10 @@ size_t utf8_sequence(const std::string& s, size_t i, uint32_t& code);
 // Text from outside: UTF-8 as the Windows Latin 1 characters it spells ('?' for those
 // it lacks), and bytes that are not UTF-8 as Latin 1 as they stand.
 std::string cp1252_from_utf8(const std::string& text);
+// Line ends: CR LF, as Windows text has them, to LF, as this system's text has them;
+// and LF (alone) to CR LF.
+std::string lf_from_crlf(const std::string& text);
+std::string crlf_from_lf(const std::string& text);
 // ISO Latin-1 as Windows Latin 1: the C1 controls, which it cannot show, become '?'.
 std::string cp1252_from_latin1(const std::string& text);
 

@@ -166,26 +166,16 @@ void Driver::wheel(int x, int y, int notches) {
 bool Driver::clipboard_from_file(const std::string& path, std::string& error) {
     std::string data;
     if (!read_input_file(path, Clipboard::max_text / 2, data, error)) return false;
-    const std::string text = cp1252_from_utf8(data);
-    std::string windows;
-    windows.reserve(text.size() + text.size() / 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) windows += '\r';
-        windows += text[i];
-    }
-    session_.clipboard().put_text(std::move(windows));
+    session_.clipboard().put_text(crlf_from_lf(cp1252_from_utf8(data)));
     step();
     return true;
 }
 
 bool Driver::clipboard_to_file(const std::string& path, std::string& error) {
     session_.run_until_idle();
-    std::string text = session_.clipboard().text().value_or("");
-    std::string unix_text;
-    unix_text.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) unix_text += text[i];
-    return write_output_file(path, utf8_from_cp1252(unix_text), error);
+    session_.clipboard().refresh();
+    const std::string text = session_.clipboard().text().value_or("");
+    return write_output_file(path, utf8_from_cp1252(lf_from_crlf(text)), error);
 }
 
 std::string Driver::text_capture() {

@@ -139,7 +139,7 @@ HANDLE Clipboard::get(UINT format, HTASK task) {
 }
 
 bool Clipboard::available(UINT format) {
-    if (!open_) refresh_from_bridge();
+    refresh();
     const std::vector<UINT> all = formats();
     return std::find(all.begin(), all.end(), format) != all.end();
 }
@@ -153,7 +153,7 @@ UINT Clipboard::next_format(UINT after) {
 }
 
 int Clipboard::count() {
-    if (!open_) refresh_from_bridge();
+    refresh();
     return int(formats().size());
 }
 

@@ -56,6 +56,11 @@ public:
 
     // CF_TEXT (or CF_OEMTEXT converted), without its NUL; nothing when there is none.
     std::optional<std::string> text();
+    // Takes in the other side's text when it is newer than ours, unless a program has
+    // the clipboard open.
+    void refresh() {
+        if (!open_) refresh_from_bridge();
+    }
     // Replaces everything with CF_TEXT, as a program that opens, empties, sets and
     // closes would; the bridge is told unless the text came from it.
     void put_text(std::string text, bool from_bridge = false);
@@ -71,7 +76,6 @@ private:
     // The bytes of a format, converted from the other text format if need be.
     std::optional<std::vector<uint8_t>> bytes_of(UINT format);
     bool opened_by(HTASK task) const { return open_ && open_task_ == task; }
-    // Takes in the other side's text when it is newer than ours.
     void refresh_from_bridge();
     void clear();
 

@@ -243,10 +243,12 @@ TEST_F(InputTest, MouseEventsAreInScreenPixels) {
     std::vector<InputEvent> mouse;
     for (const InputEvent& e : events)
         if (e.kind != InputEvent::Kind::key) mouse.push_back(e);
-    // Three clicks, the wheel dropped, a shifted click, then the moves, merged.
-    ASSERT_EQ(mouse.size(), 9u);
-    const int buttons[] = {1, 2, 3, 1};
-    for (int i = 0; i < 4; ++i) {
+    // Three clicks, a notch of the wheel up and one down, a shifted click, then the
+    // moves, merged.
+    ASSERT_EQ(mouse.size(), 11u);
+    const int buttons[] = {1, 2, 3, 0, 1};
+    for (int i = 0; i < 5; ++i) {
+        if (i == 3) continue;
         for (int k = 0; k < 2; ++k) {
             const InputEvent& e = mouse[size_t(2 * i + k)];
             EXPECT_EQ(e.kind, InputEvent::Kind::mouse_button);
@@ -254,12 +256,19 @@ TEST_F(InputTest, MouseEventsAreInScreenPixels) {
             EXPECT_EQ(e.down, k == 0);
             EXPECT_EQ(e.x, 50);
             EXPECT_EQ(e.y, 25);
-            EXPECT_EQ(e.shift, i == 3);
+            EXPECT_EQ(e.shift, i == 4);
         }
     }
-    EXPECT_EQ(mouse[8].kind, InputEvent::Kind::mouse_move);
-    EXPECT_EQ(mouse[8].x, 199);
-    EXPECT_EQ(mouse[8].y, 149);
+    for (int k = 0; k < 2; ++k) {
+        const InputEvent& e = mouse[size_t(6 + k)];
+        EXPECT_EQ(e.kind, InputEvent::Kind::wheel);
+        EXPECT_EQ(e.notches, k == 0 ? -1 : 1);
+        EXPECT_EQ(e.x, 50);
+        EXPECT_EQ(e.y, 25);
+    }
+    EXPECT_EQ(mouse[10].kind, InputEvent::Kind::mouse_move);
+    EXPECT_EQ(mouse[10].x, 199);
+    EXPECT_EQ(mouse[10].y, 149);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "screen/x11/keys.h"
 #include "screen/x11/put_plan.h"
 #include "screen/x11/screen_image.h"
+#include "screen/x11/selection.h"
 
 namespace w16 {
 namespace {
@@ -90,6 +91,7 @@ struct X11Backend::Impl {
     Atom net_wm_name = 0;
     Atom utf8_string = 0;
     std::unique_ptr<x11::ScreenImage> image;
+    std::unique_ptr<x11::Selection> selection;
     int width = 0;
     int height = 0;
     int scale = 1;
@@ -211,7 +213,16 @@ struct X11Backend::Impl {
 
     void button(const XButtonEvent& b, bool down) {
         static constexpr int kButtons[] = {0, 1, 3, 2};  // X left, middle, right
-        if (b.button < 1 || b.button > 3) return;        // the wheel and extra buttons
+        if ((b.button == 4 || b.button == 5) && down) {  // the wheel: up, down
+            InputEvent e;
+            e.kind = InputEvent::Kind::wheel;
+            e.notches = b.button == 4 ? -1 : 1;
+            e.x = screen_x(b.x);
+            e.y = screen_y(b.y);
+            push(e);
+            return;
+        }
+        if (b.button < 1 || b.button > 3) return;  // the wheel's release, extra buttons
         InputEvent e;
         e.kind = InputEvent::Kind::mouse_button;
         e.down = down;
@@ -265,6 +276,10 @@ struct X11Backend::Impl {
             break;
         case MappingNotify:
             XRefreshKeyboardMapping(&ev.xmapping);
+            break;
+        case SelectionRequest:
+        case SelectionClear:
+            selection->handle(ev);
             break;
         default: break;
         }
@@ -364,6 +379,7 @@ struct X11Backend::Impl {
         utf8_string = XInternAtom(d, "UTF8_STRING", False);
         XSetWMProtocols(d, window, &wm_delete_window, 1);
         store_title("w16");
+        selection = std::make_unique<x11::Selection>(d, window);
 
         gc = XCreateGC(d, window, 0, nullptr);
         XSetGraphicsExposures(d, gc, False);
@@ -500,6 +516,13 @@ void X11Backend::set_cursor(int id) {
     XDefineCursor(d, m.window, it->second);
     XFlush(d);
     m.cursor = shape;
+}
+
+void X11Backend::offer_clipboard(const std::string& text) { impl_->selection->offer(text); }
+
+std::optional<std::string> X11Backend::fetch_clipboard() {
+    // A program waits for this: an owner that does not answer soon is taken as none.
+    return impl_->selection->fetch(std::chrono::milliseconds(500));
 }
 
 void X11Backend::flush() { impl_->flush(); }

@@ -9,9 +9,9 @@
 // Key events carry the character only when the key goes down. A key that types a
 // character but has no virtual-key code on a US keyboard (the national letters) comes
 // with vk 0; one with neither (Super, media keys) is not reported. Keys held when the
-// window loses the keyboard are reported released then. Mouse wheel buttons are
-// dropped: Windows 3.0 has no wheel messages. Titles are Windows Latin 1, as window
-// texts are.
+// window loses the keyboard are reported released then. The wheel's buttons are
+// reported as notches, which the session turns into scroll-bar lines. Titles are
+// Windows Latin 1, as window texts are. The clipboard is the X CLIPBOARD selection.
 #pragma once
 
 #include <chrono>
@@ -49,6 +49,8 @@ public:
     void wake() override;
     void set_title(const std::string& title) override;
     void set_cursor(int id) override;
+    void offer_clipboard(const std::string& text) override;
+    std::optional<std::string> fetch_clipboard() override;
     std::string lost_reason() const override;
 
     // present() for a framebuffer of width x height pixels, stride pixels a row.
