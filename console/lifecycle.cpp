@@ -61,6 +61,7 @@ void install_default_handlers() {
     msg_handler_set(WM_SETFOCUS, setfocus_handler);
     msg_handler_set(WM_KILLFOCUS, killfocus_handler);
     msg_handler_set(WM_KEYDOWN, keydown_handler);
+    msg_handler_set(WM_SYSCOMMAND, syscommand_handler);
 }
 
 int16_t create_console_window(HINSTANCE instance, HINSTANCE previous_instance, INT show_state) {
@@ -93,6 +94,7 @@ int16_t create_console_window(HINSTANCE instance, HINSTANCE previous_instance, I
         vexlo_error_box("Could not create window");
         return 0;
     }
+    add_edit_commands(cs.window);
     // The size handler divides by the metrics, and the first WM_SIZE comes with
     // ShowWindow.
     measure_font();

@@ -161,3 +161,8 @@ LRESULT keydown_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 
 // ---------------------------------------------------------------- keyboard input
 LRESULT char_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---------------------------------------------------------------- Edit commands
+LRESULT syscommand_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Copy all and Paste below the window's system menu.
+void add_edit_commands(HWND window);

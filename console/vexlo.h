@@ -56,6 +56,13 @@ MessageHandler msg_handler_get(uint16_t message);
 // vexlo_init: install handlers after it.
 MessageHandler msg_handler_set(uint16_t message, MessageHandler handler);
 
+// The console window's system menu holds, below a separator, "Copy all" (the whole text
+// to the clipboard, lines ended with CR LF) and "Paste" (the clipboard's text typed into
+// the window). They come as WM_SYSCOMMAND with these numbers, to the library's handler
+// in that slot; a program that takes the slot passes the numbers on to keep them.
+#define VEXLO_SC_COPY_ALL 0x0100
+#define VEXLO_SC_PASTE 0x0110
+
 // ---------------------------------------------------------------- output
 // Formatted output; the formatted text is cut to 1023 characters. Returns the number
 // of characters written.

@@ -111,6 +111,11 @@ BOOL GlobalUnlock(HGLOBAL mem) {
     return FALSE;
 }
 
+DWORD GlobalSize(HGLOBAL mem) {
+    auto it = global_blocks.find(mem);
+    return it == global_blocks.end() ? 0 : it->second.size;
+}
+
 HGLOBAL GlobalFree(HGLOBAL mem) {
     log("GlobalFree", {mem});
     auto it = global_blocks.find(mem);
@@ -330,7 +335,7 @@ HMENU CreatePopupMenu(void) {
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT id_or_popup, LPCSTR text) {
-    log("AppendMenu", {menu, flags, id_or_popup}, text);
+    log("AppendMenu", {menu, flags, id_or_popup}, text ? text : "");
     return TRUE;
 }
 
@@ -340,6 +345,55 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
 }
 
 void DrawMenuBar(HWND hwnd) { log("DrawMenuBar", {hwnd}); }
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+    log("GetSystemMenu", {hwnd, revert});
+    return revert ? 0 : 0x503;
+}
+
+// ---------------------------------------------------------------- clipboard
+namespace {
+HGLOBAL handed_out = 0;  // what GetClipboardData gave, freed on close
+}
+
+BOOL OpenClipboard(HWND hwnd) {
+    log("OpenClipboard", {hwnd});
+    return fake.open_clipboard_result;
+}
+
+BOOL EmptyClipboard(void) {
+    log("EmptyClipboard");
+    fake.clipboard_has_text = false;
+    fake.clipboard_text.clear();
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE mem) {
+    log("SetClipboardData", {format, mem});
+    auto it = global_blocks.find(mem);
+    if (format != CF_TEXT || it == global_blocks.end()) return 0;
+    const char* p = static_cast<const char*>(it->second.data);
+    fake.clipboard_text.assign(p, strnlen(p, it->second.size));
+    fake.clipboard_has_text = true;
+    GlobalFree(mem);  // the system's now
+    return mem;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    log("GetClipboardData", {format});
+    if (format != CF_TEXT || !fake.clipboard_has_text) return 0;
+    const std::string text = fake.clipboard_text;
+    handed_out = GlobalAlloc(GMEM_MOVEABLE, DWORD(text.size() + 1));
+    memcpy(GlobalLock(handed_out), text.c_str(), text.size() + 1);
+    return handed_out;
+}
+
+BOOL CloseClipboard(void) {
+    log("CloseClipboard");
+    if (handed_out) GlobalFree(handed_out);
+    handed_out = 0;
+    return TRUE;
+}
 
 INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     log("MessageBox", {owner, type}, std::string(caption) + "|" + text);

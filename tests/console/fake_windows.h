@@ -53,6 +53,10 @@ struct FakeWindows {
     HWND desktop = 0x10;
     BOOL enum_windows_result = TRUE;
     std::map<HINSTANCE, std::string> module_files;
+    BOOL open_clipboard_result = TRUE;
+    // The clipboard's CF_TEXT without its NUL, or none.
+    bool clipboard_has_text = false;
+    std::string clipboard_text;
 
     // State.
     WNDCLASS registered_class = {};

@@ -51,7 +51,7 @@ TEST_F(MessageTableTest, InitInstallsTheLibraryHandlers) {
         {WM_DESTROY, destroy_handler},   {WM_CHAR, char_handler},
         {WM_HSCROLL, hscroll_handler},   {WM_VSCROLL, vscroll_handler},
         {WM_SETFOCUS, setfocus_handler}, {WM_KILLFOCUS, killfocus_handler},
-        {WM_KEYDOWN, keydown_handler},
+        {WM_KEYDOWN, keydown_handler},   {WM_SYSCOMMAND, syscommand_handler},
     };
     int library_slots = 0;
     for (UINT message = 0; message < 1024; ++message) {
@@ -62,7 +62,7 @@ TEST_F(MessageTableTest, InitInstallsTheLibraryHandlers) {
         if (expected != default_handler) ++library_slots;
         ASSERT_EQ(msg_handler_get(static_cast<uint16_t>(message)), expected) << "message " << message;
     }
-    EXPECT_EQ(library_slots, 9);
+    EXPECT_EQ(library_slots, 10);
 }
 
 TEST_F(MessageTableTest, DefaultHandlerPassesOnDefWindowProcsResult) {

@@ -193,7 +193,10 @@ TEST_F(OstridTest, WinMainBuildsTheMenuAndLists) {
     enum_instance = NULL;
     EXPECT_EQ(WinMain(3, 0, const_cast<char*>(""), SW_SHOWNORMAL), 0);
     EXPECT_EQ(fake_calls("CreateWindow")[0].text, "vexlo_class|Enumerate Windows");
-    std::vector<FakeCall> items = fake_calls("AppendMenu");
+    // The program's own menu; the library's items go into the system menu (0x503).
+    std::vector<FakeCall> items;
+    for (const FakeCall& c : fake_calls("AppendMenu"))
+        if (c.args[0] != 0x503) items.push_back(c);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].args, (std::vector<int32_t>{0x502, MF_STRING, 100}));
     EXPECT_EQ(items[0].text, "&Refresh");

@@ -147,6 +147,45 @@ TEST(ConsolePrograms, VechoEditsLinesAndEndsAtCtrlZ) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
 }
 
+TEST(ConsolePrograms, VechoCopiesAllItsTextAndTypesWhatIsPasted) {
+    // Copy all: every line of the text, ended with CR LF (LF in the file written).
+    // Paste: the clipboard's lines typed as with Enter, past what vecho's ring holds
+    // dropped with a beep.
+    const std::string copied = temp_path("vecho_copied.txt");
+    const std::string pasted = write_temp("vecho_paste.txt", "first\nsecond line\n");
+    Steps s{"vecho_edit",
+            {"type hello\\n", "key Alt+Space", "key A", "clipboard-get " + copied,
+             "clipboard-set " + pasted, "key Alt+Space", "key P", "key Ctrl+Z"}};
+    LauncherResult r = run_w16("--backend headless --script " +
+                               write_temp("vecho_edit_script.txt", s.script()) + " vecho");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(slurp(copied), "Type a line and press Enter; Ctrl+Z ends.\nhello\n> hello\n");
+    // The system menu shows the two commands below the standard ones.
+    const std::string menu = slurp(s.capture(1));
+    EXPECT_NE(menu.find("Copy all"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("Paste"), std::string::npos) << menu;
+    std::vector<std::string> rows = window_rows(slurp(s.capture(7)), "vecho");
+    std::vector<std::string> expected = {
+        "Type a line and press Enter; Ctrl+Z ends.",
+        "hello", "> hello", "first", "> first", "second line", "> second line", "", "End of input.",
+    };
+    ASSERT_GE(rows.size(), expected.size()) << slurp(s.capture(7));
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+}
+
+TEST(ConsolePrograms, VcatScrollsWithTheWheel) {
+    std::string file = numbered_file("wheel.txt", 100);
+    // Over the text, then over the scroll bar: three lines a notch, down and up.
+    Steps s{"wheel", {"key Home", "wheel 300 200 2", "wheel 550 200 1", "wheel 300 200 -1",
+                      "wheel 300 200 -1000"}};
+    LauncherResult r = run_w16("--backend headless --script " + write_temp("wheel_script.txt", s.script()) +
+                               " vcat " + file);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const int tops[] = {0, 6, 9, 6, 0};
+    for (size_t i = 0; i < std::size(tops); ++i)
+        EXPECT_EQ(top_number(window_rows(slurp(s.capture(i)), file)), tops[i]) << "step " << i;
+}
+
 TEST(ConsolePrograms, VechoClosedDuringInputEndsWithZero) {
     std::string script = write_temp("vecho_close.txt", "wait 300\ntype half a line\nclose\nwait 300\n");
     LauncherResult r = run_w16("--backend headless --script " + script + " vecho");
