@@ -133,24 +133,26 @@ TEST(ConsolePrograms, ClosingTheWindowEndsTheProgramWithZero) {
     EXPECT_NE(r.out.find("vcat: cannot open /nonexistent/file"), std::string::npos) << r.out;
 }
 
+// The first rows of vecho's window in a text capture are these.
+void expect_vecho_rows(const std::string& capture_path, const std::vector<std::string>& expected) {
+    const std::string capture = slurp(capture_path);
+    std::vector<std::string> rows = window_rows(capture, "vecho");
+    ASSERT_GE(rows.size(), expected.size()) << capture;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+}
+
 TEST(ConsolePrograms, VechoEditsLinesAndEndsAtCtrlZ) {
     Steps s{"vecho", {"type hello\\n", "type abc\\b\\bxy\\n", "type wrong\\eok\\n", "key Ctrl+Z"}};
     LauncherResult r = run_w16("--backend headless --script " + write_temp("vecho_script.txt", s.script()) +
                                " vecho");
     EXPECT_EQ(r.status, 0) << r.out;
-    std::vector<std::string> rows = window_rows(slurp(s.capture(3)), "vecho");
-    std::vector<std::string> expected = {
-        "Type a line and press Enter; Ctrl+Z ends.",
-        "hello", "> hello", "axy", "> axy", "ok", "> ok", "", "End of input.",
-    };
-    ASSERT_GE(rows.size(), expected.size()) << slurp(s.capture(3));
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+    expect_vecho_rows(s.capture(3), {"Type a line and press Enter; Ctrl+Z ends.", "hello", "> hello",
+                                     "axy", "> axy", "ok", "> ok", "", "End of input."});
 }
 
 TEST(ConsolePrograms, VechoCopiesAllItsTextAndTypesWhatIsPasted) {
     // Copy all: every line of the text, ended with CR LF (LF in the file written).
-    // Paste: the clipboard's lines typed as with Enter, past what vecho's ring holds
-    // dropped with a beep.
+    // Paste: the clipboard's lines typed as with Enter.
     const std::string copied = temp_path("vecho_copied.txt");
     const std::string pasted = write_temp("vecho_paste.txt", "first\nsecond line\n");
     Steps s{"vecho_edit",
@@ -164,13 +166,9 @@ TEST(ConsolePrograms, VechoCopiesAllItsTextAndTypesWhatIsPasted) {
     const std::string menu = slurp(s.capture(1));
     EXPECT_NE(menu.find("Copy all"), std::string::npos) << menu;
     EXPECT_NE(menu.find("Paste"), std::string::npos) << menu;
-    std::vector<std::string> rows = window_rows(slurp(s.capture(7)), "vecho");
-    std::vector<std::string> expected = {
-        "Type a line and press Enter; Ctrl+Z ends.",
-        "hello", "> hello", "first", "> first", "second line", "> second line", "", "End of input.",
-    };
-    ASSERT_GE(rows.size(), expected.size()) << slurp(s.capture(7));
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+    expect_vecho_rows(s.capture(7), {"Type a line and press Enter; Ctrl+Z ends.", "hello", "> hello",
+                                     "first", "> first", "second line", "> second line", "",
+                                     "End of input."});
 }
 
 TEST(ConsolePrograms, VcatScrollsWithTheWheel) {
