@@ -68,6 +68,8 @@ enum class Act {
     click_shaft_bottom,  // just above the down arrow
     drag_thumb_half,     // from the top of the track, half the track down
     drag_thumb_past_end, // onto the down arrow
+    wheel_down_twice,    // over the text: two notches toward the user
+    wheel_up,            // one notch away
 };
 
 struct Step {
@@ -101,6 +103,9 @@ const ViewCase kViewCases[] = {
     // Half the track is half the range (1 to 100), give or take the rounding of a pixel.
     {"ThumbDraggedHalfway", {kHome, {Act::drag_thumb_half}}, [](int) { return kLastLine / 2; }, 2},
     {"ThumbDraggedPastTheEnd", {kHome, {Act::drag_thumb_past_end}}, [](int) { return kLastLine; }},
+    // Three lines a notch.
+    {"WheelDown", {kHome, {Act::wheel_down_twice}}, [](int) { return 6; }},
+    {"WheelUp", {kHome, kNext, {Act::wheel_up}}, [](int page) { return page - 3; }},
 };
 
 class X11ViewTest : public X11Session, public ::testing::WithParamInterface<ViewCase> {};
@@ -145,6 +150,16 @@ TEST_P(X11ViewTest, MovesTheViewOfALongFile) {
         case Act::drag_thumb_past_end:
             ASSERT_NO_FATAL_FAILURE(drag(bar_x, thumb_at_top_y, bar_x, down_y));
             break;
+        case Act::wheel_down_twice:
+        case Act::wheel_up: {
+            // X buttons 4 and 5 are the wheel away from and toward the user.
+            const std::string button = s.act == Act::wheel_up ? "4" : "5";
+            const int repeat = s.act == Act::wheel_up ? 1 : 2;
+            ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--sync", std::to_string(root_x(client.center_x())),
+                                             std::to_string(root_y(client.center_y())), "click",
+                                             "--repeat", std::to_string(repeat), button}));
+            break;
+        }
         }
         Image now = changed_from(shown);
         EXPECT_FALSE(now.empty()) << "the view did not change after a step";
