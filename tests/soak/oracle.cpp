@@ -2,11 +2,43 @@
 
 #include <w16/testapi.h>
 
+#include "kernel/session.h"
+#include "screen/region.h"
+#include "user/window_manager.h"
+
 namespace w16::soak {
+
+namespace {
+
+// tamble3 reprints its report on a console emptied by vexlo_clear, which by design does
+// not invalidate the window: rows that the new report does not reach keep what the view
+// showed before until the next repaint. That is the program's own choice, so what differs
+// inside the visible client area of a tamble3 window is not the platform's fault. Its
+// frame, caption and scroll bars, and everything around it, are still checked.
+Region stale_by_design(test::TestSession& session) {
+    Region out;
+    Session& s = session.session();
+    WindowManager& wm = s.wm();
+    for (HWND h : session.top_level_windows()) {
+        Window* w = wm.window(h);
+        if (!w || !w->visible()) continue;
+        Task* t = s.task(w->task);
+        if (t && t->module && t->module->name == "TAMBLE3") out.add(wm.visible_region(*w, true));
+    }
+    return out;
+}
+
+}  // namespace
 
 std::vector<Rect> screen_differences(test::TestSession& session) {
     std::vector<Rect> out;
-    for (const RECT& r : session.repaint_differences()) out.push_back({r.left, r.top, r.right, r.bottom});
+    Region exempt = stale_by_design(session);
+    for (const RECT& r : session.repaint_differences()) {
+        Rect d{r.left, r.top, r.right, r.bottom};
+        Region outside(d);
+        outside.subtract(exempt);
+        if (!outside.empty()) out.push_back(d);
+    }
     return out;
 }
 

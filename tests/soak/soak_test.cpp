@@ -18,6 +18,7 @@
 #include "soak/oracle.h"
 #include "soak/runner.h"
 #include "soak/shrink.h"
+#include "user/window_manager.h"
 
 namespace {
 
@@ -173,6 +174,40 @@ TEST(SoakScreenCheck, SeesPixelsThatNoWindowPainted) {
     w16::Rect all;
     for (const w16::Rect& r : differ) all = all.unite(r);
     EXPECT_EQ(all, (w16::Rect{100, 100, 503, 401}));
+}
+
+// tamble3 reprints on a console that vexlo_clear emptied without invalidating it: after its
+// view moved, rows the new report does not reach keep what they showed. The check leaves
+// that to the program, but still sees what is wrong around and on its frame.
+TEST(SoakScreenCheck, LeavesTamble3sStaleRowsToItButNotItsFrame) {
+    EXPECT_FALSE(play({{"tamble2", ""}, {"start tamble3", "wait 2500", "key Ctrl+End", "start tamble2", "wait 1100"}},
+                      run_options())
+                     .failed());
+    w16::test::TestSession s(with_modules());
+    std::string error;
+    ASSERT_TRUE(s.start_module("tamble2", "", error)) << error;
+    s.run_until_idle();
+    HTASK t3 = s.start_module("tamble3", "", error);
+    ASSERT_TRUE(t3) << error;
+    s.advance(2500);
+    s.key("Ctrl+End");
+    ASSERT_TRUE(s.start_module("tamble2", "", error)) << error;
+    s.advance(1100);
+    // The live screen differs from a repaint only in tamble3's client area.
+    std::vector<RECT> raw = s.repaint_differences();
+    ASSERT_FALSE(raw.empty()) << "the stale rows this test is about did not appear";
+    EXPECT_TRUE(screen_differences(s).empty());
+    // A stray pixel on its caption is still seen.
+    w16::Window* w = nullptr;
+    for (HWND h : s.top_level_windows())
+        if (w16::Window* c = s.session().wm().window(h); c && c->task == t3) w = c;
+    ASSERT_NE(w, nullptr);
+    w16::Surface& screen = s.session().screen();
+    w16::Rect caption{w->rect.left + 40, w->rect.top + 6, w->rect.left + 42, w->rect.top + 8};
+    screen.fill_rect(w16::Region(screen.bounds()), caption, w16::make_pixel(1, 2, 3));
+    w16::Rect all;
+    for (const w16::Rect& r : screen_differences(s)) all = all.unite(r);
+    EXPECT_EQ(all, caption);
 }
 
 // The shrinker against failures whose cause is known.
