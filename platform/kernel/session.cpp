@@ -70,8 +70,9 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     global_ = std::make_unique<GlobalMemory>();
     clipboard_ = std::make_unique<Clipboard>(*global_);
     // The backend's own clipboard (the X selection) and the session's follow each other.
-    clipboard_->set_bridge({[this](const std::string& text) { backend_->offer_clipboard(text); },
-                            [this] { return backend_->fetch_clipboard(); }});
+    clipboard_->set_bridge(
+        {[this](const std::optional<std::string>& text) { backend_->offer_clipboard(text); },
+         [this] { return backend_->fetch_clipboard(); }});
     files_ = std::make_unique<FileTable>();
     procs_ = std::make_unique<ProcInstances>();
     system_module_path_ = own_library_path();

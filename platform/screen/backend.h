@@ -65,10 +65,11 @@ public:
     // quit event too; empty while it can.
     virtual std::string lost_reason() const { return {}; }
     // The clipboard of the backend's own system, where it has one. offer_clipboard gives
-    // it the session's new text (Windows Latin 1); fetch_clipboard returns the text that
+    // it the session's new text (Windows Latin 1), or nothing when the session's clipboard
+    // now holds no text; fetch_clipboard returns the text that
     // another program put there since, converted to Windows Latin 1, or nothing when the
     // session's own text is still the latest.
-    virtual void offer_clipboard(const std::string&) {}
+    virtual void offer_clipboard(const std::optional<std::string>&) {}
     virtual std::optional<std::string> fetch_clipboard() { return std::nullopt; }
 };
 

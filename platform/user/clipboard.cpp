@@ -88,8 +88,7 @@ bool Clipboard::close(HTASK task) {
         if (h.task == task) memory_.free(h.mem);
     std::erase_if(handed_out_, [task](const HandedOut& h) { return h.task == task; });
     open_ = false;
-    if (changed_while_open_ && bridge_.offer)
-        if (std::optional<std::string> t = text()) bridge_.offer(*t);
+    if (changed_while_open_ && bridge_.offer) bridge_.offer(text());
     changed_while_open_ = false;
     return true;
 }

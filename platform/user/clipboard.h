@@ -29,7 +29,7 @@ public:
     // changes, and asked for the other's text when a program looks at the clipboard and
     // the session's own data is not the latest.
     struct Bridge {
-        std::function<void(const std::string& text)> offer;
+        std::function<void(const std::optional<std::string>& text)> offer;  // nothing: no text
         // The other side's text, if it has newer text than it was last given.
         std::function<std::optional<std::string>()> fetch;
     };

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <w16/testapi.h>
 
@@ -192,6 +195,49 @@ TEST_F(ClipboardTest, EmptyingTellsThePreviousOwnerAndDataHandedOutGoesOnClose) 
     EXPECT_EQ(s.session().global_memory().block_count_of(b), blocks + 1);
     in(b, [] { return CloseClipboard(); });
     EXPECT_EQ(s.session().global_memory().block_count_of(b), blocks);
+}
+
+// The other side of the bridge hears each change once the clipboard closes, and the
+// session takes its text when a program opens the clipboard.
+TEST(ClipboardBridge, OffersChangesAndTakesTheOtherSidesText) {
+    w16::GlobalMemory memory;
+    w16::Clipboard clipboard(memory);
+    std::vector<std::optional<std::string>> offered;
+    std::optional<std::string> theirs;
+    clipboard.set_bridge({[&](const std::optional<std::string>& t) { offered.push_back(t); },
+                          [&] { return std::exchange(theirs, std::nullopt); }});
+    const HTASK task = 0x0100;
+    HWND previous = 0;
+    const auto text_block = [&](const std::string& text) {
+        const HGLOBAL mem = memory.alloc(GMEM_MOVEABLE, DWORD(text.size() + 1), task);
+        std::memcpy(memory.lock(mem), text.c_str(), text.size() + 1);
+        memory.unlock(mem);
+        return mem;
+    };
+    ASSERT_TRUE(clipboard.open(0, task));
+    ASSERT_TRUE(clipboard.empty(task, previous));
+    ASSERT_NE(clipboard.set(CF_TEXT, text_block("ours"), task), 0);
+    EXPECT_TRUE(offered.empty()) << "nothing is offered while the clipboard is open";
+    ASSERT_TRUE(clipboard.close(task));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], "ours");
+    // Opened and closed without a change: nothing new to offer.
+    ASSERT_TRUE(clipboard.open(0, task));
+    ASSERT_TRUE(clipboard.close(task));
+    EXPECT_EQ(offered.size(), 1u);
+    // Emptied, with no text put back: the other side is told there is none.
+    ASSERT_TRUE(clipboard.open(0, task));
+    ASSERT_TRUE(clipboard.empty(task, previous));
+    ASSERT_TRUE(clipboard.close(task));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], std::nullopt);
+    // Their text, cut at its NUL, replaces ours when a program looks.
+    theirs = std::string("theirs\0tail", 11);
+    EXPECT_TRUE(clipboard.available(CF_OEMTEXT));
+    EXPECT_EQ(clipboard.text(), "theirs");
+    // Text from the bridge is not offered back to it.
+    clipboard.put_text("again", true);
+    EXPECT_EQ(offered.size(), 2u);
 }
 
 // ---------------------------------------------------------------- script commands

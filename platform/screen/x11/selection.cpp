@@ -76,6 +76,15 @@ void Selection::answer(const XSelectionRequestEvent& request) {
     XFlush(display_);
 }
 
+void Selection::withdraw() {
+    text_.clear();
+    if (!owned_) return;
+    if (XGetSelectionOwner(display_, clipboard_) == window_)
+        XSetSelectionOwner(display_, clipboard_, None, CurrentTime);
+    owned_ = false;
+    XFlush(display_);
+}
+
 bool Selection::handle(const XEvent& ev) {
     if (ev.type == SelectionRequest) {
         answer(ev.xselectionrequest);

@@ -24,6 +24,8 @@ public:
     // Takes the selection with this text; it is kept to answer requests until another
     // client takes the selection.
     void offer(const std::string& cp1252);
+    // Gives the selection up, if the session holds it: it has no text to offer any more.
+    void withdraw();
     // The text another client holds: nothing when the session holds the selection, when
     // nobody does, or when no usable answer comes within timeout. Other events that
     // arrive meanwhile stay queued.

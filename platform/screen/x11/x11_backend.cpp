@@ -518,7 +518,10 @@ void X11Backend::set_cursor(int id) {
     m.cursor = shape;
 }
 
-void X11Backend::offer_clipboard(const std::string& text) { impl_->selection->offer(text); }
+void X11Backend::offer_clipboard(const std::optional<std::string>& text) {
+    if (text) impl_->selection->offer(*text);
+    else impl_->selection->withdraw();
+}
 
 std::optional<std::string> X11Backend::fetch_clipboard() {
     // A program waits for this: an owner that does not answer soon is taken as none.

@@ -49,7 +49,7 @@ public:
     void wake() override;
     void set_title(const std::string& title) override;
     void set_cursor(int id) override;
-    void offer_clipboard(const std::string& text) override;
+    void offer_clipboard(const std::optional<std::string>& text) override;
     std::optional<std::string> fetch_clipboard() override;
     std::string lost_reason() const override;
 
