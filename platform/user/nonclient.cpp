@@ -4,6 +4,7 @@
 
 #include "gdi/font.h"
 #include "screen/surface.h"
+#include "user/icon.h"
 #include "user/menu.h"
 #include "user/metrics.h"
 
@@ -24,7 +25,7 @@ bool minimized(uint32_t style) { return style & WS_MINIMIZE; }
 bool child(uint32_t style) { return style & WS_CHILD; }
 
 Frame frame_of(uint32_t style) {
-    if (minimized(style)) return {FrameKind::thin, 1, 1};
+    if (minimized(style)) return {};
     if (style & WS_THICKFRAME) return {FrameKind::sizing, metric(SM_CXFRAME), metric(SM_CYFRAME)};
     const bool dialog = has_caption(style) ? (style & WS_POPUP) != 0
                                            : (style & WS_DLGFRAME) != 0;
@@ -52,7 +53,26 @@ Rect with_line_below(const Rect& r) {
     return r.empty() ? r : Rect{r.left, r.top, r.right, r.bottom + 1};
 }
 
+constexpr int kIconCellWidth = 72;
+constexpr int kIconLabelGap = 2;
+
+// The label: the caption in one line under the icon, as wide as its text (with a pixel
+// and a space each side) up to the cell's width.
+Rect icon_label(const NcState& st, const Rect& icon) {
+    const Font& f = caption_font();
+    const long text = f.text_width(st.caption.data(), st.caption.size());
+    const long space = f.text_width(" ", 1);
+    const int w = int(std::min<long>(st.window.width(), text + 2 * space + 2));
+    const int mid = (st.window.left + st.window.right) / 2;
+    const int top = icon.bottom + kIconLabelGap;
+    return Rect{mid - w / 2, top, mid - w / 2 + w, top + f.height + 2}.intersect(st.window);
+}
+
 }  // namespace
+
+Point icon_cell_size() {
+    return {kIconCellWidth, kIconSize + kIconLabelGap + caption_font().height + 2};
+}
 
 NcLayout nc_layout(const NcState& st) {
     NcLayout L;
@@ -63,10 +83,11 @@ NcLayout nc_layout(const NcState& st) {
     const int box = metric(SM_CXSIZE);
 
     if (minimized(style)) {
-        L.caption = in;
-        if (style & WS_SYSMENU)
-            L.sysmenu_box = cut({in.left, in.top, in.left + box, in.bottom}, in);
-        L.client = {in.left, in.top, in.left, in.top};
+        const int x = (in.left + in.right - kIconSize) / 2;
+        L.icon = cut({x, in.top, x + kIconSize, in.top + kIconSize}, in);
+        L.caption = icon_label(st, L.icon);
+        L.sysmenu_box = L.icon;  // where the system menu opens from; never drawn as a box
+        L.client = st.class_icon ? Rect{L.icon.left, L.icon.top, L.icon.left, L.icon.top} : L.icon;
         return L;
     }
 
@@ -132,8 +153,8 @@ ScrollGeometry nc_scroll_geometry(const NcState& st, const NcLayout& L, bool ver
 
 int nc_hit_test(const NcState& st, const NcLayout& L, Point p) {
     if (!L.window.contains(p)) return HTNOWHERE;
+    if (minimized(st.style)) return HTCAPTION;
     if (L.client.contains(p)) return HTCLIENT;
-    if (minimized(st.style)) return L.sysmenu_box.contains(p) ? HTSYSMENU : HTCAPTION;
 
     const Frame f = frame_of(st.style);
     const Rect in = frame_inside(L.window, f);
@@ -261,6 +282,24 @@ void paint_caption_text(Surface& s, const Region& clip, const NcState& st, const
     s.draw_text(text_clip, x, y, f, st.caption.data(), int(count), color, color, false, false);
 }
 
+// An icon's cell: the desktop colour, the class's icon, and the caption below it.
+void paint_icon_cell(Surface& s, const Region& area, const NcState& st, const NcLayout& L) {
+    s.fill_rect(area, L.window, sys_pixel(COLOR_BACKGROUND));
+    if (st.class_icon) draw_icon(s, area, {L.icon.left, L.icon.top}, st.icon_image);
+    if (L.caption.empty()) return;
+    s.fill_rect(area, L.caption, sys_pixel(st.active ? COLOR_ACTIVECAPTION : COLOR_WINDOW));
+    const Font& f = caption_font();
+    const size_t count = std::min(st.caption.size(), f.fit(st.caption, L.caption.width()) + 1);
+    const long tw = f.text_width(st.caption.data(), count);
+    const int x = tw <= L.caption.width() ? L.caption.left + int(L.caption.width() - tw) / 2
+                                          : L.caption.left + 1;
+    Region text_clip = area;
+    text_clip.intersect(L.caption);
+    const Pixel ink = sys_pixel(st.active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT);
+    s.draw_text(text_clip, x, L.caption.top + 1, f, st.caption.data(), int(count), ink, ink, false,
+                false);
+}
+
 }  // namespace
 
 void nc_paint(Surface& s, const Region& clip, const NcState& st, const NcLayout& L) {
@@ -268,6 +307,10 @@ void nc_paint(Surface& s, const Region& clip, const NcState& st, const NcLayout&
     area.intersect(L.window);
     area.subtract(L.client);
     if (area.empty()) return;
+    if (minimized(st.style)) {
+        paint_icon_cell(s, area, st, L);
+        return;
+    }
     const Pixel black = sys_pixel(COLOR_WINDOWFRAME);
     const Frame f = frame_of(st.style);
     paint_frame(s, area, st, f);
@@ -275,8 +318,7 @@ void nc_paint(Surface& s, const Region& clip, const NcState& st, const NcLayout&
     if (!L.caption.empty()) {
         const Rect& c = L.caption;
         s.fill_rect(area, c, sys_pixel(st.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-        if (!minimized(st.style))
-            s.fill_rect(area, {c.left, c.bottom, c.right, c.bottom + 1}, black);
+        s.fill_rect(area, {c.left, c.bottom, c.right, c.bottom + 1}, black);
         paint_caption_text(s, area, st, L,
                            sys_pixel(st.active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
         paint_sysmenu_box(s, area, L.sysmenu_box, st.pressed_part == HTSYSMENU);

@@ -15,9 +15,11 @@
 // the client area wherever there is a frame. Child windows get no minimize or maximize
 // box (the bits mean WS_GROUP and WS_TABSTOP for them) and no menu bar.
 //
-// A minimized window (WS_MINIMIZE) is drawn as a small captioned box: a thin border
-// around a caption bar that fills it, with its system-menu box; its client area is
-// empty. Any rectangle will do; SM_CXMIN x SM_CYCAPTION + 1 looks right.
+// A minimized window (WS_MINIMIZE) is an icon: its rectangle is a cell of the icon row,
+// icon_cell_size(), with the 32 x 32 icon centred at its top and the caption as a label
+// below; the rest of the cell shows the desktop colour. The class's icon is drawn there;
+// for a class without one, the icon's square is the client area and the program paints
+// it. Every point of an icon hits HTCAPTION, so it is dragged like a caption.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ namespace w16 {
 
 class Surface;
 struct Menu;
+struct IconImage;
 
 struct NcState {
     Rect window;  // screen coordinates
@@ -49,12 +52,19 @@ struct NcState {
     // With none, the bar is drawn empty.
     const Menu* menu_items = nullptr;
     int menu_highlight = -1;  // bar item shown selected while a menu is tracked
+    // For a minimized window: the class's icon (0 for none) and its image, if it has one.
+    HICON class_icon = 0;
+    const IconImage* icon_image = nullptr;
 };
 
 struct NcLayout {
     Rect window, client, caption, sysmenu_box, min_box, max_box, menu_bar, vscroll, hscroll,
         size_box;
+    Rect icon;  // a minimized window's icon square; its label is `caption`
 };
+
+// The width and height of a cell of the icon row.
+Point icon_cell_size();  // x the width, y the height
 
 // Where every part lies. Parts a window does not have are empty rectangles; the
 // caption and menu-bar rectangles leave out the line under them. When the window is too

@@ -38,9 +38,6 @@ std::string module_of_calling_task(HINSTANCE instance) {
     return t && t->module ? t->module->name : "";
 }
 
-// Icons: handle 1..5 for the system's own, then one per module resource loaded.
-constexpr HICON kStockIconBase = 0x7F00;
-
 }  // namespace
 
 extern "C" {
@@ -421,13 +418,19 @@ HCURSOR SetCursor(HCURSOR c) {
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
-    if (!instance) return (id >= 32512 && id <= 32516) ? HICON(kStockIconBase + (id - 32512)) : 0;
+    if (!instance) return (id >= 32512 && id <= 32516) ? HICON(IconTable::kStockBase + (id - 32512)) : 0;
     auto mi = session().module_of_instance(instance);
     if (!mi || !mi->module || id < 0x10000) return 0;
     const W16Resource* r = mi->module->find_resource(14, name);
     if (!r) return 0;
-    const W16ModuleDescriptor& d = mi->module->descriptor();
-    return HICON(0x7000 + (r - d.resources));
+    return wm().icons().load(r->data, r->size);
+}
+
+BOOL DrawIcon(HDC hdc, INT x, INT y, HICON icon) {
+    DeviceContext* d = session().gdi().dc(hdc);
+    if (!d || !wm().icons().known(icon)) return FALSE;
+    draw_icon(session().screen(), d->clip, {d->origin.x + x, d->origin.y + y}, wm().icons().image(icon));
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- enumeration

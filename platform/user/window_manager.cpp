@@ -178,7 +178,27 @@ NcState WindowManager::nc_state(const Window& w) const {
     s.menu_highlight = w.tracking.menu_highlight;
     if (w.tracking.thumb_bar == SB_HORZ) s.hscroll.pos = w.tracking.thumb_pos;
     if (w.tracking.thumb_bar == SB_VERT) s.vscroll.pos = w.tracking.thumb_pos;
+    if (w.style & WS_MINIMIZE) {
+        s.class_icon = w.cls->wc.hIcon;
+        s.icon_image = icons_.image(s.class_icon);
+    }
     return s;
+}
+
+Rect WindowManager::icon_place(const Window& w) const {
+    const Point cell = icon_cell_size();
+    const int sw = session_.screen().width(), sh = session_.screen().height();
+    const int per_row = std::max(1, sw / cell.x);
+    // Row by row upwards from the bottom left, the first cell no other icon overlaps.
+    for (int slot = 0;; ++slot) {
+        const int x = (slot % per_row) * cell.x, y = sh - (slot / per_row + 1) * cell.y;
+        const Rect r{x, y, x + cell.x, y + cell.y};
+        bool free = true;
+        for (const Window* t : desktop_->children)
+            if (t != &w && (t->style & WS_MINIMIZE) && t->visible() && !t->rect.intersect(r).empty())
+                free = false;
+        if (free || y < cell.y) return r;
+    }
 }
 
 NcLayout WindowManager::layout(const Window& w) const { return nc_layout(nc_state(w)); }
@@ -190,10 +210,6 @@ int WindowManager::hit_test(const Window& w, Point p) const {
 
 void WindowManager::compute_client(Window& w) {
     if (&w == desktop_.get()) return;
-    if (w.style & WS_MINIMIZE) {
-        w.client = {w.rect.left, w.rect.bottom, w.rect.left, w.rect.bottom};
-        return;
-    }
     w.client = layout(w).client;
     if (w.client.right < w.client.left) w.client.right = w.client.left;
     if (w.client.bottom < w.client.top) w.client.bottom = w.client.top;
@@ -391,12 +407,8 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
     DWORD style = w->style;
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
         if (!(style & (WS_MINIMIZE | WS_MAXIMIZE))) w->restore_rect = w->rect;
+        if (!(style & WS_MINIMIZE)) target = icon_place(*w);
         style = (style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-        int iw = 120, ih = system_metric(SM_CYCAPTION, sw, sh) + 2 * system_metric(SM_CYFRAME, sw, sh);
-        int slot = 0;
-        for (Window* t : desktop_->children)
-            if (t != w && (t->style & WS_MINIMIZE) && t->visible()) ++slot;
-        target = {slot * (iw + 4), sh - ih, slot * (iw + 4) + iw, sh};
     } else if (cmd == SW_MAXIMIZE) {
         if (!(style & (WS_MINIMIZE | WS_MAXIMIZE))) w->restore_rect = w->rect;
         style = (style | WS_MAXIMIZE) & ~WS_MINIMIZE;
@@ -902,6 +914,11 @@ void WindowManager::activate(HWND hwnd) {
     paint_nonclient(*w);
     session_.backend().set_title(w->text);
     send(hwnd, WM_ACTIVATE, 1, MAKELONG(old, (w->style & WS_MINIMIZE) ? 1 : 0));
+    // The focus stays with no window but the active one: an icon takes none, and keys
+    // then go to the icon.
+    Window* f = window(focus_);
+    while (f && f->parent != desktop_.get()) f = f->parent;
+    if (f && f->handle != active_) set_focus(0);
 }
 
 bool WindowManager::enable(Window& w, bool on) {
@@ -1229,7 +1246,7 @@ std::string WindowManager::text_capture() {
     for (Window* w : desktop_->children) {
         if (!w->visible()) continue;
         out += "== " + w->text + " [" + w->cls->name + "] " + rect_text(w->rect) + " client " +
-               rect_text(w->client) + "\n";
+               rect_text(w->client) + ((w->style & WS_MINIMIZE) ? " (iconic)" : "") + "\n";
         if (w->menu)
             if (Menu* m = session_.menus().get(w->menu)) out += menu_bar_labels(*m) + "\n";
         Region vis = visible_region(*w, true);

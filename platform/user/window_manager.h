@@ -16,6 +16,7 @@
 #include "kernel/session_limits.h"
 #include "screen/backend.h"
 #include "screen/region.h"
+#include "user/icon.h"
 #include "user/window.h"
 
 namespace w16 {
@@ -150,6 +151,8 @@ public:
     // ------------------------------------------------------------ text capture
     std::string text_capture();
 
+    IconTable& icons() { return icons_; }
+
     // Layout of a window's non-client parts, and the part under a screen point.
     NcLayout layout(const Window& w) const;
     int hit_test(const Window& w, Point screen_point) const;
@@ -188,6 +191,8 @@ private:
     void enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch);
     Rect caret_screen_rect();
     NcState nc_state(const Window& w) const;
+    // Where a window minimized now goes: the first free place of the icon row.
+    Rect icon_place(const Window& w) const;
     void repaint_from_nothing(Window& w);
 
     Session& session_;
@@ -199,6 +204,7 @@ private:
     std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
     std::array<Timer, limits::timers> timers_{};
     Caret caret_;
+    IconTable icons_;
     Rect presented_caret_;  // the caret as the backend last showed it
     HWND focus_ = 0;
     HWND active_ = 0;

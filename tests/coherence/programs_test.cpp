@@ -56,6 +56,13 @@ struct Steps {
 
 const Steps window_steps[] = {
     {"MinimizeRestore", "key Alt+Space\nkey N\nwait 200\nkey Alt+Space\nkey R\nwait 200\n"},
+    // The icon lies in the first cell of the row, at the bottom left.
+    {"MinimizeDragIconDoubleClick", "key Alt+Space\nkey N\nwait 200\ndrag 36 450 300 300\nwait 700\n"
+                                    "click 300 300\nclick 300 300\nwait 200\n"},
+    {"MinimizeBothRestoreEach", "key Alt+Space\nkey N\nwait 200\nclick 200 8\nwait 100\nkey Alt+Space\n"
+                                "key N\nwait 200\nclick 108 450\nclick 108 450\nwait 700\n"
+                                "click 36 450\nwait 100\nkey Alt+Space\nkey R\nwait 200\n"},
+    {"CloseWhileIconic", "key Alt+Space\nkey N\nwait 200\nclick 36 450\nwait 100\nkey Alt+F4\nwait 300\n"},
     {"MaximizeRestore", "key Alt+Space\nkey X\nwait 200\nkey Alt+Space\nkey R\nwait 200\n"},
     {"MoveByDrag", "drag 300 80 360 200\nwait 100\ndrag 360 200 100 20\nwait 100\n"},
     {"SizeByDrag", "drag 568 428 400 300\nwait 100\ndrag 398 298 630 470\nwait 100\n"},

@@ -68,6 +68,17 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         ++timer_ticks;
         return 0;
+    case WM_PAINT:
+        // Its class has no icon, so a minimized window paints its own: black.
+        if (IsIconic(hwnd)) {
+            record(msg, wp, lp);
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            PatBlt(dc, 0, 0, 32, 32, BLACKNESS);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        break;
     case WM_SETCURSOR:
         if (settings.claim_child_cursor && HWND(wp) != hwnd) {
             SetCursor(LoadCursor(0, IDC_WAIT));

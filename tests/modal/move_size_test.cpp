@@ -262,12 +262,45 @@ TEST_F(MoveSize, DoubleClickOnAnIconRestoresIt) {
     s.in_task(task, [] { ShowWindow(window, SW_MINIMIZE); });
     ASSERT_TRUE(IsIconic(window));
     const RECT icon = window_rect(window);
-    // On the icon's caption, clear of its system-menu box.
     const int x = icon.right - 10, y = (icon.top + icon.bottom) / 2;
     s.click(x, y);
     s.click(x, y);
     EXPECT_FALSE(IsIconic(window));
     EXPECT_TRUE(is(window_rect(window), before));
+}
+
+TEST_F(MoveSize, AnIconWithoutAClassIconIsPaintedByTheProgram) {
+    start();
+    s.in_task(task, [] { ShowWindow(window, SW_MINIMIZE); });
+    s.run_until_idle();
+    const w16::NcLayout L = nc_layout_of(s, window);
+    EXPECT_EQ(L.client, L.icon);
+    ASSERT_FALSE(logged(WM_PAINT).empty()) << "WM_PAINT goes to the program, IsIconic true";
+    EXPECT_EQ(s.pixel(L.icon.left + 16, L.icon.top + 16), 0u);
+    RECT c;
+    GetClientRect(window, &c);
+    EXPECT_EQ(c.right, 32);
+    EXPECT_EQ(c.bottom, 32);
+}
+
+TEST_F(MoveSize, DrawIconDrawsThroughTheDeviceContext) {
+    start();
+    BOOL stock = FALSE, unknown = TRUE;
+    s.in_task(task, [&] {
+        HDC dc = GetDC(window);
+        stock = DrawIcon(dc, 10, 20, LoadIcon(0, IDI_APPLICATION));
+        unknown = DrawIcon(dc, 50, 20, HICON(0x1234));
+        ReleaseDC(window, dc);
+    });
+    EXPECT_TRUE(stock);
+    EXPECT_FALSE(unknown);
+    POINT o{0, 0};
+    ClientToScreen(window, &o);
+    // The stock icon's stand-in: a framed square, where the client's white was.
+    EXPECT_EQ(s.pixel(o.x + 10, o.y + 20), w16::sys_pixel(COLOR_WINDOWFRAME));
+    EXPECT_EQ(s.pixel(o.x + 41, o.y + 51), w16::sys_pixel(COLOR_WINDOWFRAME));
+    EXPECT_EQ(s.pixel(o.x + 42, o.y + 52), 0xFFFFFFu);
+    EXPECT_EQ(s.pixel(o.x + 50, o.y + 20), 0xFFFFFFu) << "an unknown icon draws nothing";
 }
 
 }  // namespace

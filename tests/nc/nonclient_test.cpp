@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <w16/windows.h>
 
 #include "screen/surface.h"
@@ -116,18 +119,37 @@ TEST(NcLayout, CaptionBoxes) {
     EXPECT_TRUE(L.sysmenu_box.empty());
 }
 
-TEST(NcLayout, MinimizedWindowIsACaptionedBox) {
+TEST(NcLayout, MinimizedWindowIsAnIconWithItsLabelBelow) {
+    const Point cell = icon_cell_size();
     NcState st;
-    st.window = {10, 400, 110, 421};
+    st.window = {72, 400, 72 + cell.x, 400 + cell.y};
     st.style = WS_OVERLAPPEDWINDOW | WS_MINIMIZE;
-    const NcLayout L = nc_layout(st);
-    EXPECT_EQ(L.caption, (Rect{11, 401, 109, 420}));
-    EXPECT_TRUE(L.client.empty());
-    EXPECT_TRUE(L.min_box.empty());
-    EXPECT_EQ(nc_hit_test(st, L, {15, 410}), HTSYSMENU);
-    EXPECT_EQ(nc_hit_test(st, L, {80, 410}), HTCAPTION);
-    EXPECT_EQ(nc_hit_test(st, L, {10, 400}), HTCAPTION);
-    EXPECT_EQ(nc_hit_test(st, L, {110, 410}), HTNOWHERE);
+    st.caption = "Ostrid";
+    for (HICON class_icon : {HICON(0), HICON(0x7000)}) {
+        SCOPED_TRACE(class_icon);
+        st.class_icon = class_icon;
+        const NcLayout L = nc_layout(st);
+        const int x = 72 + (cell.x - 32) / 2;
+        EXPECT_EQ(L.icon, (Rect{x, 400, x + 32, 432}));
+        // The label lies below the icon, centred under it, inside the cell.
+        EXPECT_GT(L.caption.top, L.icon.bottom);
+        EXPECT_LE(L.caption.bottom, st.window.bottom);
+        EXPECT_LE(std::abs(L.caption.left + L.caption.right - (L.icon.left + L.icon.right)), 1);
+        EXPECT_GT(L.caption.width(), 0);
+        EXPECT_LE(L.caption.width(), cell.x);
+        // Without a class icon the program paints the icon's square.
+        if (class_icon) EXPECT_TRUE(L.client.empty());
+        else EXPECT_EQ(L.client, L.icon);
+        EXPECT_EQ(L.sysmenu_box, L.icon) << "the system menu opens from the icon";
+        EXPECT_TRUE(L.min_box.empty());
+        for (Point p : {Point{x + 5, 410}, Point{72, 400}, Point{L.caption.left + 1, L.caption.top + 1},
+                        Point{72 + cell.x - 1, 400 + cell.y - 1}})
+            EXPECT_EQ(nc_hit_test(st, L, p), HTCAPTION) << p.x << "," << p.y;
+        EXPECT_EQ(nc_hit_test(st, L, {72 + cell.x, 410}), HTNOWHERE);
+    }
+    // A caption wider than the cell is cut to it.
+    st.caption = std::string(200, 'W');
+    EXPECT_EQ(nc_layout(st).caption.width(), cell.x);
 }
 
 TEST(NcLayout, TooSmallWindowKeepsEveryPartInside) {

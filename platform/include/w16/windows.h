@@ -862,6 +862,7 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse_ms, FARPROC timer_proc);
 BOOL KillTimer(HWND hwnd, UINT id);
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+BOOL DrawIcon(HDC hdc, INT x, INT y, HICON icon);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 void GetCursorPos(POINT* point);
