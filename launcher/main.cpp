@@ -8,10 +8,10 @@
 #include "kernel/module.h"
 #include "kernel/session.h"
 #include "options.h"
-#include "screen/driver.h"
-#include "screen/join.h"
+#include "system/driver.h"
+#include "system/join.h"
 #include "screen/output_file.h"
-#include "screen/script.h"
+#include "system/script.h"
 #include "signal_watch.h"
 #include "user/window_manager.h"
 

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "screen/keys.h"
+#include "system/keys.h"
 #include "w16/version.h"
 
 namespace w16 {

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "screen/script.h"
+#include "system/script.h"
 
 namespace coherence {
 

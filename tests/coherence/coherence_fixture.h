@@ -9,7 +9,7 @@
 
 #include <w16/testapi.h>
 
-#include "screen/driver.h"
+#include "system/driver.h"
 
 namespace coherence {
 

@@ -1,4 +1,4 @@
-#include "screen/script.h"
+#include "system/script.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "kernel/session.h"
 #include "modal/modal_program.h"
-#include "screen/driver.h"
+#include "system/driver.h"
 
 using namespace modal_test;
 

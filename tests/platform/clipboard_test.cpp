@@ -17,7 +17,7 @@
 #include "../kernel/temp_dir.h"
 #include "kernel/global_memory.h"
 #include "kernel/session.h"
-#include "screen/driver.h"
+#include "system/driver.h"
 #include "user/clipboard.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "screen/join.h"
+#include "system/join.h"
 
 namespace w16 {
 namespace {

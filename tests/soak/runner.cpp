@@ -17,8 +17,8 @@
 #include <w16/testapi.h>
 
 #include "kernel/session.h"
-#include "screen/driver.h"
-#include "screen/script.h"
+#include "system/driver.h"
+#include "system/script.h"
 #include "soak/oracle.h"
 
 namespace w16::soak {

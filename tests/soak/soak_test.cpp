@@ -12,7 +12,7 @@
 #include <w16/testapi.h>
 
 #include "kernel/session.h"
-#include "screen/script.h"
+#include "system/script.h"
 #include "soak/files.h"
 #include "soak/generator.h"
 #include "soak/oracle.h"

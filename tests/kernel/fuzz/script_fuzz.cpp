@@ -13,8 +13,8 @@
 #include <w16/windows.h>
 
 #include "kernel/session.h"
-#include "screen/driver.h"
-#include "screen/script.h"
+#include "system/driver.h"
+#include "system/script.h"
 
 using w16::ScriptCommand;
 using Kind = ScriptCommand::Kind;

@@ -1,4 +1,4 @@
-#include "screen/keys.h"
+#include "system/keys.h"
 
 #include <strings.h>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "screen/keys.h"
-#include "screen/script.h"
+#include "system/keys.h"
+#include "system/script.h"
 
 namespace w16 {
 

@@ -2,7 +2,7 @@
 
 #include "kernel/global_memory.h"
 #include "kernel/session.h"
-#include "screen/driver.h"
+#include "system/driver.h"
 #include "user/window_manager.h"
 
 namespace w16::test {

@@ -1,4 +1,4 @@
-#include "screen/join.h"
+#include "system/join.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

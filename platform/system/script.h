@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.h"
+#include "system/keys.h"
 
 namespace w16 {
 

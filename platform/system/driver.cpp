@@ -1,4 +1,4 @@
-#include "screen/driver.h"
+#include "system/driver.h"
 
 #include <algorithm>
 #include <cstdint>
