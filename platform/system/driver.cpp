@@ -7,6 +7,7 @@
 #include "screen/cp1252.h"
 #include "screen/output_file.h"
 #include "screen/png.h"
+#include "system/text_capture.h"
 #include "user/clipboard.h"
 #include "user/window_manager.h"
 
@@ -180,7 +181,7 @@ bool Driver::clipboard_to_file(const std::string& path, std::string& error) {
 
 std::string Driver::text_capture() {
     session_.run_until_idle();
-    return session_.wm().text_capture();
+    return w16::text_capture(session_);
 }
 
 bool Driver::run(const ScriptCommand& c, std::string& error) {

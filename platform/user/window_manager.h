@@ -148,9 +148,6 @@ public:
     HCURSOR cursor() const { return cursor_; }
     std::vector<UINT>& beeps() { return beeps_; }
 
-    // ------------------------------------------------------------ text capture
-    std::string text_capture();
-
     IconTable& icons() { return icons_; }
 
     // Layout of a window's non-client parts, and the part under a screen point.

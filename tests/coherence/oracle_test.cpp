@@ -9,6 +9,7 @@
 
 #include "gdi/font.h"
 #include "kernel/session.h"
+#include "system/text_capture.h"
 #include "user/window_manager.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST(RepaintCheck, LeavesTheLiveSessionAsItWas) {
     wm.invalidate(*wm.window(window), &r, true);
     w16::Surface& screen = s.session().screen();
     std::vector<w16::Pixel> before(screen.pixels(), screen.pixels() + screen.width() * screen.height());
-    std::string capture_before = wm.text_capture();
+    std::string capture_before = w16::text_capture(s.session());
     RECT pending = s.update_rect(window);
     int paints_before = paints;
     wm.repaint_differences();
@@ -136,7 +137,7 @@ TEST(RepaintCheck, LeavesTheLiveSessionAsItWas) {
     EXPECT_EQ(after.right, pending.right);
     EXPECT_EQ(after.bottom, pending.bottom);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
-    EXPECT_EQ(wm.text_capture(), capture_before);
+    EXPECT_EQ(w16::text_capture(s.session()), capture_before);
     // The program now paints without its text: once it has, the screen is true again.
     EXPECT_TRUE(s.running(t));
     s.in_task(t, [] { InvalidateRect(window, nullptr, TRUE); });
