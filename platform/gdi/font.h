@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/glyphs.h"
+
 namespace w16 {
 
 struct Font {
@@ -36,16 +38,17 @@ struct Font {
     const uint16_t* wide_rows = nullptr;  // proportional: 256 * height words
     const uint8_t* advances = nullptr;    // proportional: 256 widths
 
+    // What the screen draws with; a font passes for its glyphs wherever those are asked for.
+    Glyphs glyphs() const { return {width, height, rows, wide_rows, advances}; }
+    operator Glyphs() const { return glyphs(); }
+
     bool proportional() const { return advances != nullptr; }
     // Fixed pitch only: the glyph's bytes.
     const uint8_t* glyph(uint8_t ch) const { return rows + size_t(ch) * size_t(height); }
     uint8_t glyph_row(uint8_t ch, int row) const { return glyph(ch)[row]; }
     // Any font: row `row` of ch's glyph, bit 15 the leftmost pixel.
-    uint16_t row_bits(uint8_t ch, int row) const {
-        const size_t at = size_t(ch) * size_t(height) + size_t(row);
-        return wide_rows ? wide_rows[at] : uint16_t(rows[at] << 8);
-    }
-    int advance(uint8_t ch) const { return advances ? advances[ch] : width; }
+    uint16_t row_bits(uint8_t ch, int row) const { return glyphs().row_bits(ch, row); }
+    int advance(uint8_t ch) const { return glyphs().advance(ch); }
     // The width of count characters drawn in a row.
     long text_width(const char* text, size_t count) const;
     long text_width(std::string_view text) const { return text_width(text.data(), text.size()); }

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <cwchar>
 
-#include "gdi/font.h"
-
 namespace w16 {
 
 namespace {
@@ -211,7 +209,7 @@ void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const 
     });
 }
 
-void Surface::draw_text(const Region& clip, int x, int y, const Font& font, const char* text,
+void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                         int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
     if (!text || count <= 0 || font.width <= 0 || font.height <= 0) return;
     if (font.proportional()) {
@@ -302,7 +300,7 @@ void Surface::draw_text(const Region& clip, int x, int y, const Font& font, cons
 
 // Proportional text is short (captions, menus, message boxes): drawn pixel by pixel,
 // each character in a cell as wide as its advance.
-void Surface::draw_proportional(const Region& clip, int x, int y, const Font& font, const char* text,
+void Surface::draw_proportional(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                                 int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
     const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
     const int h = font.height;
@@ -336,7 +334,7 @@ void Surface::draw_proportional(const Region& clip, int x, int y, const Font& fo
     }
 }
 
-bool Surface::shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const {
+bool Surface::shows_glyph(int x, int y, const Glyphs& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const {
     const int w = font.advance(ch);
     if (w > 16 || x < 0 || y < 0 || x + w > width_ || y + font.height > height_) return false;
     for (int r = 0; r < font.height; ++r) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/geometry.h"
+#include "screen/glyphs.h"
 #include "screen/region.h"
 
 namespace w16 {
@@ -25,8 +26,6 @@ constexpr Pixel make_pixel(int r, int g, int b) {
 constexpr Pixel pixel_from_colorref(uint32_t c) {
     return make_pixel(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
-
-struct Font;
 
 // Memory that the C library hands out zeroed: a block as large as a screen comes as
 // fresh pages of the system, which cost nothing until they are touched. Constructing an
@@ -90,7 +89,7 @@ public:
     // proportional font each cell is as wide as its character's advance. Opaque fills each cell with bg first. Every cell drawn replaces
     // the text cells under it; with record_text, each character whose cell anchor lies
     // inside clip is recorded as a TextCell.
-    void draw_text(const Region& clip, int x, int y, const Font& font, const char* text,
+    void draw_text(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                    int count, Pixel fg, Pixel bg, bool opaque, bool record_text = true);
     // Copies a w x h block of pixels (src_stride pixels apart) to (x, y); text cells
     // under it are forgotten.
@@ -118,8 +117,8 @@ private:
     uint32_t store_cell(const TextCell& cell);
     void add_cell(const TextCell& cell);
     // Whether the cell at (x, y) shows ch in fg (on bg when opaque), pixel for pixel.
-    bool shows_glyph(int x, int y, const Font& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const;
-    void draw_proportional(const Region& clip, int x, int y, const Font& font, const char* text,
+    bool shows_glyph(int x, int y, const Glyphs& font, uint8_t ch, Pixel fg, Pixel bg, bool opaque) const;
+    void draw_proportional(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                            int count, Pixel fg, Pixel bg, bool opaque, bool record_text);
     void release_cell(size_t at);
     // Forgets the cells anchored inside r (r lies inside the surface).
