@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "kernel/module.h"
-#include "kernel/session.h"
 #include "options.h"
+#include "screen/output_file.h"
+#include "signal_watch.h"
 #include "system/driver.h"
 #include "system/join.h"
-#include "screen/output_file.h"
 #include "system/script.h"
-#include "signal_watch.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 using namespace w16;
@@ -110,19 +110,20 @@ int main(int argc, char** argv) {
     }
 
     Session session(std::move(so));
-    SignalWatch signals([&session] { session.interrupt(); });
+    Scheduler& scheduler = session.scheduler();
+    SignalWatch signals([&scheduler] { scheduler.interrupt(); });
     Driver driver(session);
     bool real_time = session.backend().real_time();
 
     HTASK first = 0;
     for (const ProgramSpec& p : opt.programs) {
-        HTASK t = session.start_module(p.name, p.command_line, error);
+        HTASK t = scheduler.start_module(p.name, p.command_line, error);
         if (!t) {
             std::fprintf(stderr, "w16: %s\n", error.c_str());
             return 2;
         }
         if (!first) first = t;
-        session.run_until_idle();
+        scheduler.run_until_idle();
     }
 
     bool ok = true;
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
         bool open = true;
         std::string where = opt.script == "-" ? "" : opt.script + ": ";
         ScriptCommand c;
-        while (open && !session.interrupted()) {
+        while (open && !scheduler.interrupted()) {
             // Headless too the wait for a line is cut short, so that a signal is seen.
             ScriptReader::Status status = script->next(c, error, real_time ? 0 : 100);
             if (status == ScriptReader::Status::end) break;
@@ -144,16 +145,16 @@ int main(int argc, char** argv) {
             }
             if (status == ScriptReader::Status::waiting) {
                 // The next line has not come yet: the screen goes on meanwhile.
-                open = session.pump_real_time(20);
+                open = scheduler.pump_real_time(20);
                 join_server.poll(session);
                 continue;
             }
             if (real_time && c.kind == ScriptCommand::Kind::wait) {
                 // Once the last task has ended no time is waited for, as headless.
-                uint64_t end = session.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
-                while (open && !session.interrupted() && !session.all_tasks_finished() &&
-                       session.now() < end) {
-                    open = session.pump_real_time(int(std::min<uint64_t>(end - session.now(), 50)));
+                uint64_t end = scheduler.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
+                while (open && !scheduler.interrupted() && !scheduler.all_tasks_finished() &&
+                       scheduler.now() < end) {
+                    open = scheduler.pump_real_time(int(std::min<uint64_t>(end - scheduler.now(), 50)));
                     join_server.poll(session);
                 }
                 continue;
@@ -164,20 +165,20 @@ int main(int argc, char** argv) {
                 break;
             }
             if (real_time) {
-                open = session.pump_real_time(0);
+                open = scheduler.pump_real_time(0);
                 join_server.poll(session);
             }
         }
     } else if (real_time) {
         // A session others may join runs until its last task ends.
-        uint64_t end = opt.time_ms >= 0 ? session.now() + uint64_t(opt.time_ms) : UINT64_MAX;
+        uint64_t end = opt.time_ms >= 0 ? scheduler.now() + uint64_t(opt.time_ms) : UINT64_MAX;
         int step = join_server.listening() ? 50 : 1000;
-        while (!session.all_tasks_finished() && !session.interrupted() && session.now() < end &&
-               session.pump_real_time(int(std::min<uint64_t>(end - session.now(), uint64_t(step))))) {
+        while (!scheduler.all_tasks_finished() && !scheduler.interrupted() && scheduler.now() < end &&
+               scheduler.pump_real_time(int(std::min<uint64_t>(end - scheduler.now(), uint64_t(step))))) {
             join_server.poll(session);
         }
     } else {
-        session.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
+        scheduler.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
     }
 
     // A session cut short by a signal or by the loss of its display writes none of its
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
         ok = false;
     }
     if (real_time) {
-        session.run_until_idle();
+        scheduler.run_until_idle();
         session.wm().present();  // the screen as it ends is shown, not a frame before
     }
     if (!cut_short && !opt.snapshot.empty() && !driver.snapshot(opt.snapshot, error)) {
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
     bool ended = driver.close_all();
     join_server.poll(session);  // tell joined programs' starters how they ended
     join_server.close();
-    int status = first ? session.exit_code_of(first) : 0;
+    int status = first ? scheduler.exit_code_of(first) : 0;
     if (!ended) std::fprintf(stderr, "w16: a program did not end after its windows were closed\n");
     if (int signal = signals.received()) {
         std::fprintf(stderr, "w16: ended by %s\n", signal_name(signal));

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "kernel/session.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 #include "call_timer.h"

@@ -110,4 +110,7 @@ private:
     HANDLE dc_cursor_;
 };
 
+// The running session's GDI, which the GDI calls work on.
+Gdi& current_gdi();
+
 }  // namespace w16

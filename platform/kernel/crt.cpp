@@ -4,20 +4,21 @@
 #include <cstdlib>
 
 #include "kernel/fault.h"
-#include "kernel/session.h"
+#include "kernel/kernel_context.h"
+#include "kernel/scheduler.h"
 
 extern "C" {
 
 __attribute__((visibility("default"))) int __wrap_atexit(void (*fn)(void)) {
-    w16::Session* s = w16::Session::current();
-    if (!s || !s->running_task()) return std::atexit(fn);
-    return s->add_exit_function(fn);
+    w16::KernelContext* k = w16::KernelContext::current();
+    if (!k || !k->scheduler().running_task()) return std::atexit(fn);
+    return k->scheduler().add_exit_function(fn);
 }
 
 [[noreturn]] __attribute__((visibility("default"))) void __wrap_exit(int status) {
-    w16::Session* s = w16::Session::current();
-    if (!s || !s->running_task()) std::exit(status);
-    s->exit_task(status);
+    w16::KernelContext* k = w16::KernelContext::current();
+    if (!k || !k->scheduler().running_task()) std::exit(status);
+    k->scheduler().exit_task(status);
 }
 
 [[noreturn]] __attribute__((visibility("default"), noinline)) void __wrap_abort(void) {

@@ -1,5 +1,5 @@
-// Where the Windows calls find the session's parts. The session defines these; each
-// call made by a task reaches the one session that runs it.
+// Where the Windows calls find the session's parts. The scheduler and the session define
+// these; each call made by a task reaches the one session that runs it.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,6 @@
 
 namespace w16 {
 
-class Gdi;
-class MenuTable;
-
-Gdi& current_gdi();
-MenuTable& current_menus();
 // The task whose thread is running, 0 outside any task.
 HTASK current_task();
 // The session's screen size in pixels.

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kernel/session.h"
+#include "kernel/kernel_context.h"
 
 namespace w16 {
 
@@ -201,8 +201,8 @@ void handle_fault(int sig, siginfo_t* info, void* context) {
     }
     t_handling = true;
     TaskFaultScope* scope = t_scope;
-    Session* session = Session::current();
-    const FaultHandlers* handlers = session ? session->fault_handlers() : nullptr;
+    KernelContext* kernel = KernelContext::current();
+    const FaultHandlers* handlers = kernel ? kernel->fault_handlers() : nullptr;
     Fault f;
     f.signal = sig;
     f.code = info->si_code;

@@ -7,21 +7,23 @@
 
 #include "kernel/file_table.h"
 #include "kernel/global_memory.h"
+#include "kernel/kernel_context.h"
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
 
 using namespace w16;
 
 namespace {
 
-Session& session() { return *Session::current(); }
+KernelContext& kernel() { return *KernelContext::current(); }
+Scheduler& scheduler() { return kernel().scheduler(); }
 HTASK owner() {
-    Task* t = session().running_task();
+    Task* t = scheduler().running_task();
     return t ? t->handle : 0;
 }
 LocalHeap* local_heap() {
-    Task* t = session().running_task();
+    Task* t = scheduler().running_task();
     return t ? t->local_heap.get() : nullptr;
 }
 
@@ -31,13 +33,13 @@ extern "C" {
 
 // ---------------------------------------------------------------- global memory
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return session().global_memory().alloc(flags, bytes, owner()); }
-void* GlobalLock(HGLOBAL mem) { return session().global_memory().lock(mem); }
-BOOL GlobalUnlock(HGLOBAL mem) { return session().global_memory().unlock(mem); }
-HGLOBAL GlobalFree(HGLOBAL mem) { return session().global_memory().free(mem); }
-DWORD GlobalSize(HGLOBAL mem) { return session().global_memory().size(mem); }
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return kernel().global_memory().alloc(flags, bytes, owner()); }
+void* GlobalLock(HGLOBAL mem) { return kernel().global_memory().lock(mem); }
+BOOL GlobalUnlock(HGLOBAL mem) { return kernel().global_memory().unlock(mem); }
+HGLOBAL GlobalFree(HGLOBAL mem) { return kernel().global_memory().free(mem); }
+DWORD GlobalSize(HGLOBAL mem) { return kernel().global_memory().size(mem); }
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
-    return session().global_memory().realloc(mem, bytes, flags);
+    return kernel().global_memory().realloc(mem, bytes, flags);
 }
 
 // ---------------------------------------------------------------- local memory
@@ -68,8 +70,8 @@ UINT LocalSize(HLOCAL mem) {
 // Copies count bytes from the data of another instance of the caller's module, at the
 // same place as data lies in the caller's own.
 INT GetInstanceData(HINSTANCE instance, BYTE* data, INT count) {
-    Task* self = session().running_task();
-    auto theirs = session().module_of_instance(instance);
+    Task* self = scheduler().running_task();
+    auto theirs = scheduler().module_of_instance(instance);
     if (!self || !self->module || !theirs || !data || count <= 0) return 0;
     const Module* mine = self->module->module.get();
     const Module* other = theirs->module.get();
@@ -85,22 +87,22 @@ INT GetInstanceData(HINSTANCE instance, BYTE* data, INT count) {
 
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance) {
     if (!proc) return nullptr;
-    return session().procs().make(proc, instance);
+    return kernel().procs().make(proc, instance);
 }
 
-void FreeProcInstance(FARPROC proc) { session().procs().free(proc); }
+void FreeProcInstance(FARPROC proc) { kernel().procs().free(proc); }
 
 // ---------------------------------------------------------------- system information
 
 DWORD GetVersion(void) {
-    const SessionOptions& o = session().options();
+    const KernelOptions& o = kernel().options();
     // Windows 3.0 reports DOS 3.31 in the high word; the low word holds the major
     // version in its low byte and the minor version in its high byte.
     return DWORD(uint8_t(o.winver_major)) | (DWORD(uint8_t(o.winver_minor)) << 8) | (0x031Fu << 16);
 }
 
 DWORD GetWinFlags(void) {
-    switch (session().options().mode) {
+    switch (kernel().options().mode) {
     case 0:
         return WF_CPU386 | WF_80x87;
     case 1:
@@ -110,14 +112,14 @@ DWORD GetWinFlags(void) {
     }
 }
 
-INT GetNumTasks(void) { return INT(session().task_count()); }
+INT GetNumTasks(void) { return INT(scheduler().task_count()); }
 
 INT GetModuleFileName(HINSTANCE instance, LPSTR out, INT size) {
     if (!out || size <= 0) return 0;
     std::string path;
-    if (instance == session().system_instance()) {
-        path = session().system_module_path();
-    } else if (auto mi = session().module_of_instance(instance)) {
+    if (instance == scheduler().system_instance()) {
+        path = scheduler().system_module_path();
+    } else if (auto mi = scheduler().module_of_instance(instance)) {
         path = mi->path;
     } else {
         out[0] = 0;
@@ -131,18 +133,18 @@ INT GetModuleFileName(HINSTANCE instance, LPSTR out, INT size) {
 
 HANDLE GetModuleHandle(LPCSTR name) {
     if (!name) return 0;
-    for (const auto& t : session().tasks())
+    for (const auto& t : scheduler().tasks())
         if (t->state != Task::State::finished && t->module && strcasecmp(t->module->name.c_str(), name) == 0)
             return t->module->instance;
     return 0;
 }
 
 HTASK GetCurrentTask(void) {
-    Task* t = session().running_task();
+    Task* t = scheduler().running_task();
     return t ? t->handle : 0;
 }
 
-DWORD GetTickCount(void) { return DWORD(session().now()); }
+DWORD GetTickCount(void) { return DWORD(scheduler().now()); }
 
 void Yield(void) {
     MSG msg;
@@ -153,7 +155,7 @@ void Yield(void) {
 
 HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
     if (!name) return HFILE_ERROR;
-    return session().files().open(name, of, style, owner());
+    return kernel().files().open(name, of, style, owner());
 }
 
 HFILE _lopen(LPCSTR path, INT mode) {
@@ -161,10 +163,10 @@ HFILE _lopen(LPCSTR path, INT mode) {
     return OpenFile(path, &of, UINT(mode));
 }
 
-UINT _lread(HFILE file, void* buffer, UINT bytes) { return session().files().read(file, buffer, bytes); }
-UINT _lwrite(HFILE file, const void* buffer, UINT bytes) { return session().files().write(file, buffer, bytes); }
-LONG _llseek(HFILE file, LONG offset, INT origin) { return session().files().seek(file, offset, origin); }
-HFILE _lclose(HFILE file) { return session().files().close(file); }
+UINT _lread(HFILE file, void* buffer, UINT bytes) { return kernel().files().read(file, buffer, bytes); }
+UINT _lwrite(HFILE file, const void* buffer, UINT bytes) { return kernel().files().write(file, buffer, bytes); }
+LONG _llseek(HFILE file, LONG offset, INT origin) { return kernel().files().seek(file, offset, origin); }
+HFILE _lclose(HFILE file) { return kernel().files().close(file); }
 
 // ---------------------------------------------------------------- strings
 

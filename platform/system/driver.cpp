@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernel/session.h"
 #include "screen/cp1252.h"
 #include "screen/output_file.h"
 #include "screen/png.h"
+#include "system/session.h"
 #include "system/text_capture.h"
 #include "user/clipboard.h"
 #include "user/window_manager.h"
@@ -25,7 +25,7 @@ int coordinate(int64_t v) { return int(std::clamp<int64_t>(v, -kCoordinate, kCoo
 
 void Driver::step() {
     // Input arrives at human pace: everything it causes is done before the next event.
-    session_.run_until_idle();
+    session_.scheduler().run_until_idle();
 }
 
 void Driver::key_event(uint16_t vk, bool down, uint8_t ch, bool shift, bool ctrl, bool alt) {
@@ -96,7 +96,7 @@ void Driver::resize_active(int width, int height) {
     Window* w = wm.window(wm.active());
     if (!w) return;
     HWND hwnd = w->handle;
-    session_.call_in_task(w->task, [&wm, hwnd, width, height]() -> LRESULT {
+    session_.scheduler().call_in_task(w->task, [&wm, hwnd, width, height]() -> LRESULT {
         if (Window* again = wm.window(hwnd)) {
             int left = coordinate(again->rect.left), top = coordinate(again->rect.top);
             wm.set_window_rect(*again, {left, top, coordinate(int64_t(left) + std::max(width, 0)),
@@ -112,7 +112,7 @@ void Driver::move_active(int x, int y) {
     Window* w = wm.window(wm.active());
     if (!w) return;
     HWND hwnd = w->handle;
-    session_.call_in_task(w->task, [&wm, hwnd, x, y]() -> LRESULT {
+    session_.scheduler().call_in_task(w->task, [&wm, hwnd, x, y]() -> LRESULT {
         if (Window* again = wm.window(hwnd)) {
             // The window keeps its size; near the edge of the coordinates its corner stops.
             const Rect& r = again->rect;
@@ -145,11 +145,11 @@ bool Driver::close_all(uint64_t limit_ms) {
             wm.post(h, WM_SYSCOMMAND, SC_CLOSE, 0);
             step();
         }
-    return session_.run_until_finished(limit_ms);
+    return session_.scheduler().run_until_finished(limit_ms);
 }
 
 bool Driver::snapshot(const std::string& path, std::string& error) {
-    session_.run_until_idle();
+    session_.scheduler().run_until_idle();
     return session_.wm().with_caret([&] { return write_png(session_.screen(), path, error); });
 }
 
@@ -173,14 +173,14 @@ bool Driver::clipboard_from_file(const std::string& path, std::string& error) {
 }
 
 bool Driver::clipboard_to_file(const std::string& path, std::string& error) {
-    session_.run_until_idle();
+    session_.scheduler().run_until_idle();
     session_.clipboard().refresh();
     const std::string text = session_.clipboard().text().value_or("");
     return write_output_file(path, utf8_from_cp1252(lf_from_crlf(text)), error);
 }
 
 std::string Driver::text_capture() {
-    session_.run_until_idle();
+    session_.scheduler().run_until_idle();
     return w16::text_capture(session_);
 }
 
@@ -190,7 +190,7 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
     switch (c.kind) {
     // Commands built by hand rather than parsed keep the parser's bounds too.
     case K::wait:
-        session_.advance(uint64_t(std::clamp(n(0), 0, script_limits::wait_ms)));
+        session_.scheduler().advance(uint64_t(std::clamp(n(0), 0, script_limits::wait_ms)));
         return true;
     case K::type:
         type(c.text);
@@ -237,7 +237,7 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
     }
     case K::start: {
         std::string why;
-        if (!session_.start_module(c.text, c.args, why)) {
+        if (!session_.scheduler().start_module(c.text, c.args, why)) {
             error = "line " + std::to_string(c.line) + ": " + why;
             return false;
         }

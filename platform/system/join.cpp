@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel/session.h"
+#include "system/session.h"
 
 namespace w16 {
 
@@ -188,7 +188,7 @@ void JoinServer::poll(Session& session) {
                 std::string program = c.input.substr(a + 1, b - a - 1);
                 std::string args = c.input.substr(b + 1, e - b - 1);
                 std::string error;
-                HTASK t = verb == "START" ? session.start_module(program, args, error) : 0;
+                HTASK t = verb == "START" ? session.scheduler().start_module(program, args, error) : 0;
                 if (verb != "START") error = "unknown request";
                 if (!t) {
                     send_all(c.fd.get(), "ERR " + error + "\n");
@@ -198,8 +198,8 @@ void JoinServer::poll(Session& session) {
                     send_all(c.fd.get(), "OK\n");
                 }
             }
-        } else if (session.task_ended(c.task)) {
-            send_all(c.fd.get(), "EXIT " + std::to_string(session.exit_code_of(c.task)) + "\n");
+        } else if (session.scheduler().task_ended(c.task)) {
+            send_all(c.fd.get(), "EXIT " + std::to_string(session.scheduler().exit_code_of(c.task)) + "\n");
             drop = true;
         }
         it = drop ? clients_.erase(it) : it + 1;

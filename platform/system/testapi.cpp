@@ -1,8 +1,8 @@
 #include <w16/testapi.h>
 
 #include "kernel/global_memory.h"
-#include "kernel/session.h"
 #include "system/driver.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace w16::test {
@@ -27,18 +27,18 @@ TestSession::~TestSession() {
 
 HTASK TestSession::start(W16WinMainProc win_main, const std::string& command_line,
                          const std::string& module_name) {
-    return session_->start_function(win_main, command_line, module_name);
+    return session_->scheduler().start_function(win_main, command_line, module_name);
 }
 
 HTASK TestSession::start_module(const std::string& name, const std::string& command_line,
                                 std::string& error) {
-    return session_->start_module(name, command_line, error);
+    return session_->scheduler().start_module(name, command_line, error);
 }
 
-void TestSession::run_until_idle() { session_->run_until_idle(); }
-void TestSession::advance(uint32_t ms) { session_->advance(ms); }
-bool TestSession::running(HTASK task) const { return session_->task(task) != nullptr; }
-int TestSession::exit_code(HTASK task) const { return session_->exit_code_of(task); }
+void TestSession::run_until_idle() { session_->scheduler().run_until_idle(); }
+void TestSession::advance(uint32_t ms) { session_->scheduler().advance(ms); }
+bool TestSession::running(HTASK task) const { return session_->scheduler().task(task) != nullptr; }
+int TestSession::exit_code(HTASK task) const { return session_->scheduler().exit_code_of(task); }
 
 void TestSession::key(const std::string& name, int times) {
     KeyStroke k;
@@ -57,7 +57,7 @@ bool TestSession::close_all() { return driver_->close_all(); }
 std::string TestSession::text_capture() { return driver_->text_capture(); }
 
 uint32_t TestSession::pixel(int x, int y) {
-    session_->run_until_idle();
+    session_->scheduler().run_until_idle();
     Surface& s = session_->screen();
     if (x < 0 || y < 0 || x >= s.width() || y >= s.height()) return 0;
     return s.get(x, y);
@@ -69,7 +69,7 @@ bool TestSession::snapshot(const std::string& path) {
 }
 
 std::vector<RECT> TestSession::repaint_differences() {
-    session_->run_until_idle();
+    session_->scheduler().run_until_idle();
     std::vector<RECT> out;
     for (const Rect& r : session_->wm().repaint_differences())
         out.push_back({INT(r.left), INT(r.top), INT(r.right), INT(r.bottom)});
@@ -77,12 +77,12 @@ std::vector<RECT> TestSession::repaint_differences() {
 }
 
 void TestSession::in_task(HTASK task, const std::function<void()>& fn) {
-    session_->run_until_idle();
-    session_->call_in_task(task, [&]() -> LRESULT {
+    session_->scheduler().run_until_idle();
+    session_->scheduler().call_in_task(task, [&]() -> LRESULT {
         fn();
         return 0;
     });
-    session_->run_until_idle();
+    session_->scheduler().run_until_idle();
 }
 
 std::vector<UINT> TestSession::beeps() { return session_->wm().beeps(); }

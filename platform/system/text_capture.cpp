@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/session.h"
 #include "screen/surface.h"
+#include "system/session.h"
 #include "user/menu.h"
 #include "user/window_manager.h"
 

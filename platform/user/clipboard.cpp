@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kernel/global_memory.h"
-#include "kernel/session.h"
 #include "user/code_pages.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -181,7 +181,7 @@ void Clipboard::put_text(std::string text, bool from_bridge) {
 
 namespace {
 
-w16::Session& session() { return *w16::Session::current(); }
+w16::UserContext& session() { return *w16::UserContext::current(); }
 w16::Clipboard& clipboard() { return session().clipboard(); }
 HTASK task() { return GetCurrentTask(); }
 

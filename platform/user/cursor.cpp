@@ -1,8 +1,8 @@
 // Cursor shapes by hit-test code: what DefWindowProc does with WM_SETCURSOR.
 #include <w16/windows.h>
 
-#include "kernel/session.h"
 #include "user/modal.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -28,7 +28,7 @@ LPCSTR cursor_for_hit(int hit) {
 }
 
 LRESULT default_set_cursor(HWND hwnd, WPARAM wp, LPARAM lp) {
-    WindowManager& wm = Session::current()->wm();
+    WindowManager& wm = UserContext::current()->wm();
     Window* w = wm.window(hwnd);
     if (!w) return FALSE;
     // The parent has the first say over its children's cursor; a parent asked on behalf

@@ -1,16 +1,16 @@
 // DefWindowProc: what a window does with the messages its procedure passes on.
 #include <w16/windows.h>
 
-#include "kernel/session.h"
 #include "user/menu.h"
 #include "user/modal.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 using namespace w16;
 
 namespace {
 
-WindowManager& wm() { return Session::current()->wm(); }
+WindowManager& wm() { return UserContext::current()->wm(); }
 
 Window* top_level(Window* w) {
     while (w && w->is_child() && w->parent) w = w->parent;
@@ -24,7 +24,7 @@ LRESULT key_menu(Window& w, LPARAM ch) {
         track_system_menu(top->handle, false);
         return 0;
     }
-    Menu* menu = top->menu ? Session::current()->menus().get(top->menu) : nullptr;
+    Menu* menu = top->menu ? UserContext::current()->menus().get(top->menu) : nullptr;
     if (!menu) {
         if (ch) MessageBeep(0);
         return 0;
@@ -64,7 +64,7 @@ LRESULT nc_button_down(Window& w, int hit, LPARAM lp) {
         track_system_menu(hwnd, true);
         return 0;
     case HTMENU: {
-        Menu* menu = w.menu ? Session::current()->menus().get(w.menu) : nullptr;
+        Menu* menu = w.menu ? UserContext::current()->menus().get(w.menu) : nullptr;
         if (menu) {
             NcLayout l = wm().layout(w);
             int item = menu_bar_item_at(*menu, l.menu_bar, p);

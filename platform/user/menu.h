@@ -90,6 +90,9 @@ private:
     HMENU next_ = kFirstHandle;
 };
 
+// The running session's menus, which the menu calls work on.
+MenuTable& current_menus();
+
 // An item's text as shown: '&' marks the next character as the mnemonic (underlined,
 // the '&' itself not shown) and "&&" shows one '&'; a tab separates the label from an
 // accelerator text shown at the right of a popup.

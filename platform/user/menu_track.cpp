@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "gdi/gdi.h"
-#include "kernel/session.h"
 #include "user/menu.h"
 #include "user/modal.h"
 #include "user/modal_loop.h"
 #include "user/system_menu.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -24,7 +24,7 @@ constexpr int kSystemPlace = -1;      // the system menu's place in the row
 constexpr int kFirstBarItem = -2;     // for run: the bar's first item
 constexpr DWORD kDoubleClickMs = 500;  // as the window manager's
 
-Session& session() { return *Session::current(); }
+UserContext& session() { return *UserContext::current(); }
 WindowManager& wm() { return session().wm(); }
 
 struct OpenPopup {

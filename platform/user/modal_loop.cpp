@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -31,9 +32,9 @@ bool next_message(MSG& msg) {
 
 HWND create_system_window(const char* class_name, WNDPROCFN proc, const char* text,
                           DWORD style, const Rect& r, HWND owner) {
-    Session& s = *Session::current();
+    UserContext& s = *UserContext::current();
     WindowManager& wm = s.wm();
-    const HINSTANCE system = s.system_instance();
+    const HINSTANCE system = s.scheduler().system_instance();
     if (!wm.find_class(class_name, system)) {
         WNDCLASS wc{};
         wc.lpfnWndProc = proc;
@@ -49,7 +50,7 @@ HWND create_system_window(const char* class_name, WNDPROCFN proc, const char* te
 }
 
 void make_topmost(Window& w) {
-    Window* desktop = Session::current()->wm().desktop();
+    Window* desktop = UserContext::current()->wm().desktop();
     if (w.parent != desktop || w.visible()) return;
     // Hidden, so moving it in the Z order changes nothing on the screen.
     std::erase(desktop->children, &w);

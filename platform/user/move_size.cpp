@@ -5,10 +5,10 @@
 // it is. Esc puts it back where it was.
 #include <algorithm>
 
-#include "kernel/session.h"
 #include "user/metrics.h"
 #include "user/modal.h"
 #include "user/modal_loop.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kKeyStep = 8;  // pixels per arrow key
 
-Session& session() { return *Session::current(); }
+UserContext& session() { return *UserContext::current(); }
 WindowManager& wm() { return session().wm(); }
 
 // The window's rectangle in the coordinates set_window_rect takes.

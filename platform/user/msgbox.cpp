@@ -7,10 +7,11 @@
 #include <w16/windows.h>
 
 #include "gdi/gdi.h"
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
 #include "user/metrics.h"
 #include "user/modal_loop.h"
 #include "user/msgbox_layout.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -19,7 +20,7 @@ namespace {
 
 constexpr char kBoxClass[] = "#32770";
 
-Session& session() { return *Session::current(); }
+UserContext& session() { return *UserContext::current(); }
 WindowManager& wm() { return session().wm(); }
 
 struct BoxState {
@@ -171,9 +172,9 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 using namespace w16;
 
 extern "C" INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    Session* s = Session::current();
+    UserContext* s = UserContext::current();
     // The loop runs in a task; the session's driver has none to run it in.
-    if (!s || !s->running_task()) return 0;
+    if (!s || !s->scheduler().running_task()) return 0;
     WindowManager& wm = s->wm();
     Window* o = owner ? wm.window(owner) : nullptr;
     while (o && o->is_child() && o->parent) o = o->parent;

@@ -5,15 +5,16 @@
 
 #include "kernel/fault.h"
 #include "kernel/proc_instances.h"
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
 #include "user/queue.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 using namespace w16;
 
 namespace {
 
-Session& session() { return *Session::current(); }
+UserContext& session() { return *UserContext::current(); }
 WindowManager& wm() { return session().wm(); }
 
 bool in_range(UINT msg, UINT first, UINT last) {
@@ -59,7 +60,7 @@ bool find_message(Task& t, MSG* msg, HWND filter, UINT first, UINT last, bool re
             *msg = MSG{};
             msg->hwnd = w->handle;
             msg->message = WM_PAINT;
-            msg->time = DWORD(session().now());
+            msg->time = DWORD(session().scheduler().now());
             return true;
         }
     if (in_range(WM_TIMER, first, last)) return wm().take_due_timer(t.handle, filter, *msg, remove);
@@ -80,61 +81,61 @@ bool queue_has_message(Task& t, HWND hwnd, UINT first, UINT last) {
 extern "C" {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     if (!t || !msg) return FALSE;
     for (;;) {
-        session().serve_incoming(*t);
+        session().scheduler().serve_incoming(*t);
         if (find_message(*t, msg, hwnd, first, last, true)) break;
         wm().redraw_stale_scroll_bars(t->handle);
         t->wait_hwnd = hwnd;
         t->wait_first = first;
         t->wait_last = last;
-        session().yield_task(*t, Task::State::waiting);
+        session().scheduler().yield_task(*t, Task::State::waiting);
     }
     return msg->message != WM_QUIT;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     if (!t || !msg) return FALSE;
     bool remove = (flags & PM_REMOVE) != 0;
-    session().serve_incoming(*t);
+    session().scheduler().serve_incoming(*t);
     if (find_message(*t, msg, hwnd, first, last, remove)) return TRUE;
     if (flags & PM_NOYIELD) return FALSE;
     wm().redraw_stale_scroll_bars(t->handle);
-    if (session().poll_may_continue(*t)) return FALSE;
+    if (session().scheduler().poll_may_continue(*t)) return FALSE;
     t->wait_hwnd = hwnd;
     t->wait_first = first;
     t->wait_last = last;
     // Nothing waiting: other tasks run, and the session may let time pass.
-    session().yield_task(*t, Task::State::polling);
+    session().scheduler().yield_task(*t, Task::State::polling);
     return find_message(*t, msg, hwnd, first, last, remove) ? TRUE : FALSE;
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return wm().post(hwnd, msg, wp, lp); }
 
 void PostQuitMessage(INT code) {
-    if (Task* t = session().running_task()) {
+    if (Task* t = session().scheduler().running_task()) {
         t->quit_posted = true;
         t->quit_code = code;
-        session().note_activity();
+        session().scheduler().note_activity();
     }
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return wm().send(hwnd, msg, wp, lp); }
 
 BOOL InSendMessage(void) {
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     return t && t->send_depth > 0;
 }
 
 DWORD GetMessageTime(void) {
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     return t ? t->message_time : 0;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     if (!t || !msg) return FALSE;
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
     const QueuedMessage& k = t->last_key;

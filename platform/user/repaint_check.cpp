@@ -6,7 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "kernel/session.h"
+#include "screen/surface.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {

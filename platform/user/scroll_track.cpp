@@ -2,9 +2,9 @@
 // scrolls at once and then repeats, on a timer of the window's, while the button is
 // held over the same part (a page press stops once the thumb reaches the mouse);
 // dragging the thumb reports its position as it goes. Keys are eaten meanwhile.
-#include "kernel/session.h"
 #include "user/modal.h"
 #include "user/modal_loop.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -15,7 +15,7 @@ constexpr UINT kRepeatTimer = 0xFFF0;  // an id programs are unlikely to use
 constexpr UINT kFirstRepeatMs = 400;
 constexpr UINT kRepeatMs = 50;
 
-WindowManager& wm() { return Session::current()->wm(); }
+WindowManager& wm() { return UserContext::current()->wm(); }
 
 ScrollGeometry geometry(const Window& w, bool vertical) {
     const NcLayout L = wm().layout(w);

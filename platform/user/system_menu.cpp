@@ -1,6 +1,6 @@
 #include "user/system_menu.h"
 
-#include "kernel/session.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -36,7 +36,7 @@ Menu standard_system_menu(const Window& w) {
 }
 
 Menu* system_menu_copy(Window& w) {
-    MenuTable& menus = Session::current()->menus();
+    MenuTable& menus = UserContext::current()->menus();
     Menu* copy = menus.get(w.system_menu);
     if (!copy) {
         w.system_menu = 0;
@@ -57,7 +57,7 @@ Menu* system_menu_copy(Window& w) {
 }  // namespace w16
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
-    w16::Session& session = *w16::Session::current();
+    w16::UserContext& session = *w16::UserContext::current();
     w16::Window* w = session.wm().window(hwnd);
     if (!w || !(w->style & WS_SYSMENU)) return 0;
     w16::MenuTable& menus = session.menus();

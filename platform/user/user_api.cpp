@@ -12,14 +12,15 @@
 #include "kernel/fault.h"
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
+#include "user/user_context.h"
 #include "user/window_manager.h"
 
 using namespace w16;
 
 namespace {
 
-Session& session() { return *Session::current(); }
+UserContext& session() { return *UserContext::current(); }
 WindowManager& wm() { return session().wm(); }
 Window* win(HWND h) { return wm().window(h); }
 
@@ -32,9 +33,9 @@ INT copy_text(const std::string& s, LPSTR out, INT max) {
 }
 
 std::string module_of_calling_task(HINSTANCE instance) {
-    auto mi = session().module_of_instance(instance);
+    auto mi = session().scheduler().module_of_instance(instance);
     if (mi) return mi->name;
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     return t && t->module ? t->module->name : "";
 }
 
@@ -334,13 +335,13 @@ void CreateCaret(HWND hwnd, HBITMAP, INT width, INT height) {
     c.width = width > 0 ? width : 1;
     c.height = height > 0 ? height : 1;
     c.hide_count = 1;
-    c.epoch = session().now();
+    c.epoch = session().scheduler().now();
 }
 
 void DestroyCaret(void) {
     Caret& c = wm().caret();
     Window* w = win(c.owner);
-    Task* t = session().running_task();
+    Task* t = session().scheduler().running_task();
     if (w && t && w->task != t->handle) return;
     c = Caret{};
 }
@@ -349,7 +350,7 @@ void SetCaretPos(INT x, INT y) {
     Caret& c = wm().caret();
     if (!c.owner) return;
     c.pos = {x, y};
-    c.epoch = session().now();
+    c.epoch = session().scheduler().now();
 }
 
 void GetCaretPos(POINT* p) {
@@ -362,7 +363,7 @@ void GetCaretPos(POINT* p) {
 void ShowCaret(HWND hwnd) {
     Caret& c = wm().caret();
     if (!c.owner || (hwnd && hwnd != c.owner)) return;
-    if (c.hide_count > 0 && --c.hide_count == 0) c.epoch = session().now();
+    if (c.hide_count > 0 && --c.hide_count == 0) c.epoch = session().scheduler().now();
 }
 
 void HideCaret(HWND hwnd) {
@@ -377,7 +378,7 @@ UINT GetCaretBlinkTime(void) { return 500; }
 // ---------------------------------------------------------------- timers
 
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, FARPROC proc) {
-    if (!session().running_task()) return 0;
+    if (!session().scheduler().running_task()) return 0;
     return wm().set_timer(hwnd, id, elapse, proc);
 }
 
@@ -419,7 +420,7 @@ HCURSOR SetCursor(HCURSOR c) {
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
     if (!instance) return (id >= 32512 && id <= 32516) ? HICON(IconTable::kStockBase + (id - 32512)) : 0;
-    auto mi = session().module_of_instance(instance);
+    auto mi = session().scheduler().module_of_instance(instance);
     if (!mi || !mi->module || id < 0x10000) return 0;
     const W16Resource* r = mi->module->find_resource(14, name);
     if (!r) return 0;
@@ -481,7 +482,7 @@ void DrawMenuBar(HWND hwnd) {
 // ---------------------------------------------------------------- beeps
 
 void MessageBeep(UINT type) {
-    if (Session* s = Session::current()) s->wm().beeps().push_back(type);
+    if (UserContext* s = UserContext::current()) s->wm().beeps().push_back(type);
 }
 
 // ---------------------------------------------------------------- rectangles

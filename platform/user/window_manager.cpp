@@ -10,9 +10,10 @@
 #include "gdi/gdi.h"
 #include "kernel/fault.h"
 #include "kernel/module.h"
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
 #include "user/menu.h"
 #include "user/metrics.h"
+#include "user/user_context.h"
 
 namespace w16 {
 
@@ -21,8 +22,8 @@ namespace {
 bool same_name(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
 
 // The load address of the module copy that an instance runs, 0 for none.
-uintptr_t module_base_of(Session& session, HINSTANCE instance) {
-    auto mi = session.module_of_instance(instance);
+uintptr_t module_base_of(UserContext& session, HINSTANCE instance) {
+    auto mi = session.scheduler().module_of_instance(instance);
     if (!mi || !mi->module) return 0;
     Dl_info info{};
     if (!dladdr(&mi->module->descriptor(), &info)) return 0;
@@ -58,14 +59,14 @@ Rect shown_thumb(const Window& w, const ScrollGeometry& g) {
 
 }  // namespace
 
-WindowManager::WindowManager(Session& session) : session_(session) {
+WindowManager::WindowManager(UserContext& session) : session_(session) {
     desktop_ = std::make_unique<Window>();
     desktop_->handle = new_hwnd();
     auto cls = std::make_shared<WindowClass>();
     cls->name = "#32769";  // the desktop's class, as Windows names it
-    cls->instance = session.system_instance();
+    cls->instance = session.scheduler().system_instance();
     desktop_->cls = cls;
-    desktop_->instance = session.system_instance();
+    desktop_->instance = session.scheduler().system_instance();
     desktop_->style = WS_VISIBLE | WS_CLIPCHILDREN;
     desktop_->rect = session.screen().bounds();
     desktop_->client = desktop_->rect;
@@ -104,7 +105,7 @@ bool WindowManager::register_class(const WNDCLASS& wc, const std::string& module
 }
 
 bool WindowManager::unregister_class(const char* name, HINSTANCE instance) {
-    auto mi = session_.module_of_instance(instance);
+    auto mi = session_.scheduler().module_of_instance(instance);
     std::string module = mi ? mi->name : "";
     for (auto it = classes_.begin(); it != classes_.end(); ++it)
         if ((*it)->module == module && same_name((*it)->name, name)) {
@@ -117,7 +118,7 @@ bool WindowManager::unregister_class(const char* name, HINSTANCE instance) {
 }
 
 std::shared_ptr<WindowClass> WindowManager::find_class(const char* name, HINSTANCE instance) {
-    auto mi = session_.module_of_instance(instance);
+    auto mi = session_.scheduler().module_of_instance(instance);
     std::string module = mi ? mi->name : "";
     for (auto& c : classes_)
         if (c->module == module && same_name(c->name, name)) return c;
@@ -126,9 +127,9 @@ std::shared_ptr<WindowClass> WindowManager::find_class(const char* name, HINSTAN
     return nullptr;
 }
 
-void WindowManager::release_module_classes(const std::string& module, HTASK ending, Session& session) {
+void WindowManager::release_module_classes(const std::string& module, HTASK ending, Scheduler& scheduler) {
     // A class lasts while any instance of its module runs.
-    for (auto& t : session.tasks())
+    for (auto& t : scheduler.tasks())
         if (t->handle != ending && t->state != Task::State::finished && t->module &&
             t->module->name == module)
             return;
@@ -251,7 +252,7 @@ HWND WindowManager::create_window(const char* class_name, const char* text, DWOR
     Window& wnd = *win;
     wnd.handle = new_hwnd();
     wnd.cls = cls;
-    Task* t = session_.running_task();
+    Task* t = session_.scheduler().running_task();
     wnd.task = t ? t->handle : 0;
     wnd.instance = instance;
     wnd.parent = parent;
@@ -355,7 +356,7 @@ bool WindowManager::destroy_window(HWND hwnd) {
         else next = next_to_activate(false);
         if (next) activate(next);
     }
-    session_.note_activity();
+    session_.scheduler().note_activity();
     return true;
 }
 
@@ -445,7 +446,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
     bool activate_it = !w->is_child() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA &&
                        cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;
     if (activate_it) activate(hwnd);
-    session_.note_activity();
+    session_.scheduler().note_activity();
     return was_visible;
 }
 
@@ -494,7 +495,7 @@ void WindowManager::set_window_rect(Window& w, Rect r, bool repaint) {
                      again->client.top - again->parent->client.top};
         send(hwnd, WM_MOVE, 0, MAKELONG(origin.x, origin.y));
     }
-    session_.note_activity();
+    session_.scheduler().note_activity();
 }
 
 void WindowManager::set_text(Window& w, const char* text) {
@@ -621,7 +622,7 @@ void WindowManager::invalidate_screen_region(Window& w, const Region& screen_reg
     w.update.add(r);
     list_for_paint(w);
     if (erase) w.erase = true;
-    session_.note_activity();
+    session_.scheduler().note_activity();
 }
 
 void WindowManager::invalidate(Window& w, const Rect* client_rect, bool erase) {
@@ -750,7 +751,7 @@ void WindowManager::scroll_window(Window& w, int dx, int dy, const Rect* scroll,
 uint64_t WindowManager::next_caret_blink() {
     Window* w = window(caret_.owner);
     if (!w || caret_.hide_count > 0 || !w->visible()) return UINT64_MAX;
-    uint64_t now = session_.now();
+    uint64_t now = session_.scheduler().now();
     return now + 500 - (now - caret_.epoch) % 500;
 }
 
@@ -791,7 +792,7 @@ bool WindowManager::with_caret(const std::function<bool()>& fn) {
 Rect WindowManager::caret_screen_rect() {
     Window* w = window(caret_.owner);
     if (!w || caret_.hide_count > 0 || !w->visible()) return {};
-    uint64_t phase = (session_.now() - caret_.epoch) / 500;
+    uint64_t phase = (session_.scheduler().now() - caret_.epoch) / 500;
     if (phase % 2) return {};
     Rect r{caret_.pos.x, caret_.pos.y, caret_.pos.x + std::max(1, caret_.width),
            caret_.pos.y + std::max(1, caret_.height)};
@@ -941,10 +942,10 @@ LRESULT WindowManager::send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = window(hwnd);
     if (!w) return 0;
     if (w == desktop_.get()) return 0;
-    Task* self = session_.running_task();
+    Task* self = session_.scheduler().running_task();
     if (self && self->handle == w->task) return call_proc(*w, msg, wp, lp);
     HTASK target = w->task;
-    return session_.call_in_task(target, [this, hwnd, msg, wp, lp]() -> LRESULT {
+    return session_.scheduler().call_in_task(target, [this, hwnd, msg, wp, lp]() -> LRESULT {
         Window* again = window(hwnd);
         return again ? call_proc(*again, msg, wp, lp) : 0;
     });
@@ -955,9 +956,9 @@ bool WindowManager::post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (hwnd) {
         Window* w = window(hwnd);
         if (!w || w == desktop_.get()) return false;
-        t = session_.task(w->task);
+        t = session_.scheduler().task(w->task);
     } else {
-        t = session_.running_task();
+        t = session_.scheduler().running_task();
     }
     if (!t) return false;
     QueuedMessage q;
@@ -965,10 +966,10 @@ bool WindowManager::post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     q.msg.message = msg;
     q.msg.wParam = wp;
     q.msg.lParam = lp;
-    q.msg.time = DWORD(session_.now());
+    q.msg.time = DWORD(session_.scheduler().now());
     q.msg.pt = {INT(cursor_pos_.x), INT(cursor_pos_.y)};
     t->posted.push_back(q);
-    session_.note_activity();
+    session_.scheduler().note_activity();
     return true;
 }
 
@@ -976,8 +977,8 @@ bool WindowManager::post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 UINT WindowManager::set_timer(HWND hwnd, UINT id, UINT period, FARPROC proc) {
     if (hwnd && !window(hwnd)) return 0;
-    Task* t = session_.running_task();
-    uint64_t due = session_.now() + std::max<UINT>(period, 1);
+    Task* t = session_.scheduler().running_task();
+    uint64_t due = session_.scheduler().now() + std::max<UINT>(period, 1);
     if (hwnd)
         for (Timer& tm : timers_)
             if (tm.used && tm.hwnd == hwnd && tm.id == id) {
@@ -1017,7 +1018,7 @@ bool WindowManager::has_due_timer(HTASK task, uint64_t now) {
 }
 
 bool WindowManager::take_due_timer(HTASK task, HWND filter, MSG& msg, bool remove) {
-    uint64_t now = session_.now();
+    uint64_t now = session_.scheduler().now();
     Timer* best = nullptr;
     for (Timer& tm : timers_)
         if (tm.used && tm.task == task && tm.due <= now && (!filter || tm.hwnd == filter))
@@ -1070,18 +1071,18 @@ HCURSOR WindowManager::set_cursor(HCURSOR c) {
 }
 
 void WindowManager::enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch) {
-    Task* t = session_.task(w.task);
+    Task* t = session_.scheduler().task(w.task);
     if (!t) return;
     QueuedMessage q;
     q.msg.hwnd = w.handle;
     q.msg.message = msg;
     q.msg.wParam = wp;
     q.msg.lParam = lp;
-    q.msg.time = DWORD(session_.now());
+    q.msg.time = DWORD(session_.scheduler().now());
     q.msg.pt = {INT(cursor_pos_.x), INT(cursor_pos_.y)};
     q.ch = ch;
     t->input.push_back(q);
-    session_.note_activity();
+    session_.scheduler().note_activity();
 }
 
 void WindowManager::inject(const InputEvent& ev) {
@@ -1141,7 +1142,7 @@ Window* WindowManager::window_at(Point p) {
 bool WindowManager::double_click(const Window& w, bool non_client) {
     // A second press soon after the first, in the same place of the same window: a
     // press on another window (say, one uncovered by a drag) is a click of its own.
-    uint64_t now = session_.now();
+    uint64_t now = session_.scheduler().now();
     bool dbl = last_click_window_ && now - last_click_time_ < 500 && last_click_window_ == w.handle &&
                last_click_non_client_ == non_client && std::abs(last_click_pos_.x - cursor_pos_.x) < 4 &&
                std::abs(last_click_pos_.y - cursor_pos_.y) < 4;

@@ -21,7 +21,8 @@
 
 namespace w16 {
 
-class Session;
+class Scheduler;
+class UserContext;
 class Surface;
 
 struct Timer {
@@ -47,16 +48,16 @@ struct Caret {
 
 class WindowManager {
 public:
-    explicit WindowManager(Session& session);
+    explicit WindowManager(UserContext& session);
     ~WindowManager();
 
-    Session& session() { return session_; }
+    UserContext& session() { return session_; }
 
     // ------------------------------------------------------------ classes
     bool register_class(const WNDCLASS& wc, const std::string& module);
     bool unregister_class(const char* name, HINSTANCE instance);
     std::shared_ptr<WindowClass> find_class(const char* name, HINSTANCE instance);
-    void release_module_classes(const std::string& module, HTASK ending, Session& session);
+    void release_module_classes(const std::string& module, HTASK ending, Scheduler& scheduler);
 
     // ------------------------------------------------------------ windows
     Window* window(HWND hwnd);  // null for an invalid handle
@@ -192,7 +193,7 @@ private:
     Rect icon_place(const Window& w) const;
     void repaint_from_nothing(Window& w);
 
-    Session& session_;
+    UserContext& session_;
     std::unique_ptr<Window> desktop_;
     std::map<HWND, std::unique_ptr<Window>> windows_;
     std::vector<std::shared_ptr<WindowClass>> classes_;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "coherence/coherence_fixture.h"
-#include "kernel/session.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace coherence {

@@ -8,7 +8,7 @@
 #include <w16/testapi.h>
 
 #include "gdi/font.h"
-#include "kernel/session.h"
+#include "system/session.h"
 #include "system/text_capture.h"
 #include "user/window_manager.h"
 

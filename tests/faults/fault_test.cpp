@@ -9,7 +9,7 @@
 #include <w16/windows.h>
 
 #include "kernel/global_memory.h"
-#include "kernel/session.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 using w16::test::TestSession;

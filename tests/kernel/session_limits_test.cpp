@@ -7,8 +7,8 @@
 #include <climits>
 #include <functional>
 
-#include "kernel/session.h"
 #include "kernel/session_limits.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace {

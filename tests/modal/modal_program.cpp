@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kernel/session.h"
 #include "screen/backend.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace modal_test {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "kernel/session.h"
 #include "modal/modal_program.h"
+#include "system/session.h"
 #include "user/metrics.h"
 #include "user/window_manager.h"
 

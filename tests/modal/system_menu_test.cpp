@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/session.h"
 #include "modal/modal_program.h"
+#include "system/session.h"
 #include "user/menu.h"
 
 using namespace modal_test;

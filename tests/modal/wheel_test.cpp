@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "kernel/session.h"
 #include "modal/modal_program.h"
 #include "system/driver.h"
+#include "system/session.h"
 
 using namespace modal_test;
 

@@ -3,7 +3,7 @@
 
 #include <w16/testapi.h>
 
-#include "kernel/session.h"
+#include "system/session.h"
 #include "user/menu.h"
 #include "user/metrics.h"
 #include "user/nonclient.h"

@@ -4,8 +4,8 @@
 
 #include <w16/testapi.h>
 
-#include "kernel/session.h"
 #include "screen/surface.h"
+#include "system/session.h"
 #include "user/nonclient.h"
 #include "user/scrollbar.h"
 

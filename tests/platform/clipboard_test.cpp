@@ -16,8 +16,8 @@
 
 #include "../kernel/temp_dir.h"
 #include "kernel/global_memory.h"
-#include "kernel/session.h"
 #include "system/driver.h"
+#include "system/session.h"
 #include "user/clipboard.h"
 
 namespace {

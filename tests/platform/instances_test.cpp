@@ -10,7 +10,7 @@
 #include "kernel/file_table.h"
 #include "kernel/global_memory.h"
 #include "kernel/proc_instances.h"
-#include "kernel/session.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace {

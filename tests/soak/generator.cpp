@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "kernel/session.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace w16::soak {
@@ -95,7 +95,7 @@ Program Generator::any_program() {
 Program Generator::first_program() { return any_program(); }
 
 std::vector<std::string> Generator::start(Session& session) {
-    if (session.task_count() >= options_.max_tasks) return {"wait 100"};
+    if (session.scheduler().task_count() >= options_.max_tasks) return {"wait 100"};
     Program p = any_program();
     return {"start " + p.name + (p.args.empty() ? "" : " " + p.args)};
 }
@@ -264,7 +264,7 @@ std::vector<std::string> Generator::menu(Session& session) {
 std::vector<std::string> Generator::next(Session& session) {
     const Rect screen = session.screen().bounds();
     int roll = random_.below(100);
-    if (roll < 6 || session.task_count() == 0) return start(session);
+    if (roll < 6 || session.scheduler().task_count() == 0) return start(session);
     if ((roll -= 6) < 19) return click(session);
     if ((roll -= 19) < 3) return wheel(session);
     if ((roll -= 3) < 10) return drag(session);

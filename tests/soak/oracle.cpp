@@ -2,8 +2,8 @@
 
 #include <w16/testapi.h>
 
-#include "kernel/session.h"
 #include "screen/region.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace w16::soak {
@@ -22,7 +22,7 @@ Region stale_by_design(test::TestSession& session) {
     for (HWND h : session.top_level_windows()) {
         Window* w = wm.window(h);
         if (!w || !w->visible()) continue;
-        Task* t = s.task(w->task);
+        Task* t = s.scheduler().task(w->task);
         if (t && t->module && t->module->name == "TAMBLE3") out.add(wm.visible_region(*w, true));
     }
     return out;

@@ -16,10 +16,10 @@
 
 #include <w16/testapi.h>
 
-#include "kernel/session.h"
+#include "soak/oracle.h"
 #include "system/driver.h"
 #include "system/script.h"
-#include "soak/oracle.h"
+#include "system/session.h"
 
 namespace w16::soak {
 
@@ -114,7 +114,7 @@ public:
                 // A long wait is let pass in slices, each an idle point of its own: the
                 // timers that fall due in it (tamble3's ticks) each repaint something.
                 for (int left = c.numbers[0]; left > 0; left -= kWaitSlice) {
-                    session().advance(uint64_t(std::min(left, kWaitSlice)));
+                    session().scheduler().advance(uint64_t(std::min(left, kWaitSlice)));
                     if (left > kWaitSlice && !check(line)) return false;
                 }
             } else if (!driver_.run(c, error)) {
@@ -130,12 +130,12 @@ public:
         if (!check(-1)) return;
         if (!ended) {
             std::string left;
-            for (const auto& t : session().tasks()) left += " " + name_of(t->handle);
+            for (const auto& t : session().scheduler().tasks()) left += " " + name_of(t->handle);
             fail(Outcome::Kind::not_ended, -1, "still running after their windows were closed:" + left);
             return;
         }
         for (const auto& [task, name] : tasks_) {
-            int status = session().exit_code_of(task);
+            int status = session().scheduler().exit_code_of(task);
             if (status != 0) {
                 fail(Outcome::Kind::status, -1, name + " ended with status " + std::to_string(status));
                 return;

@@ -11,13 +11,13 @@
 
 #include <w16/testapi.h>
 
-#include "kernel/session.h"
-#include "system/script.h"
 #include "soak/files.h"
 #include "soak/generator.h"
 #include "soak/oracle.h"
 #include "soak/runner.h"
 #include "soak/shrink.h"
+#include "system/script.h"
+#include "system/session.h"
 #include "user/window_manager.h"
 
 namespace {

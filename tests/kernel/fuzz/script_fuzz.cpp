@@ -12,9 +12,9 @@
 
 #include <w16/windows.h>
 
-#include "kernel/session.h"
 #include "system/driver.h"
 #include "system/script.h"
+#include "system/session.h"
 
 using w16::ScriptCommand;
 using Kind = ScriptCommand::Kind;
@@ -141,8 +141,8 @@ void run(const std::vector<ScriptCommand>& commands) {
     so.module_dirs = {"/nonexistent"};
     w16::Session session(std::move(so));
     w16::Driver driver(session);
-    session.start_function(program_main, "");
-    session.run_until_idle();
+    session.scheduler().start_function(program_main, "");
+    session.scheduler().run_until_idle();
     int starts = 0;
     size_t ran = 0;
     for (ScriptCommand c : commands) {
@@ -152,8 +152,8 @@ void run(const std::vector<ScriptCommand>& commands) {
         if (c.kind == Kind::type) c.text.resize(std::min<size_t>(c.text.size(), 32));
         if (c.kind == Kind::snap || c.kind == Kind::snaptext) c.text = out;
         if (c.kind == Kind::start) {
-            if (++starts <= 3) session.start_function(program_main, c.args, c.text);
-            session.run_until_idle();
+            if (++starts <= 3) session.scheduler().start_function(program_main, c.args, c.text);
+            session.scheduler().run_until_idle();
             continue;
         }
         std::string error;

@@ -1,7 +1,8 @@
-// The session: one running Windows system. It holds the screen, the window manager,
-// the kernel's tables and every task, and drives them: tasks run one at a time, passing
-// control only at their wait points (GetMessage, PeekMessage, SendMessage to another
-// task, modal loops), and when every task is idle the session lets time pass.
+// The scheduler: the tasks of one session and the time that passes for them. Tasks run
+// one at a time, passing control only at their wait points (GetMessage, PeekMessage,
+// SendMessage to another task, modal loops), and when every task is idle the scheduler
+// lets time pass. What a task's messages and windows are it leaves to the layers above,
+// which it asks through Scheduler::Host.
 #pragma once
 
 #include <atomic>
@@ -16,53 +17,47 @@
 #include <w16/windows.h>
 
 #include "kernel/baton.h"
-#include "kernel/fault.h"
 #include "kernel/task.h"
 #include "screen/backend.h"
-#include "screen/surface.h"
 
 namespace w16 {
 
-class Gdi;
-class Clipboard;
-class MenuTable;
-class GlobalMemory;
-class FileTable;
-class ProcInstances;
-class WindowManager;
-
-struct SessionOptions {
-    int width = 640;
-    int height = 480;
+// What the kernel reports of itself and where it looks for program modules.
+struct KernelOptions {
     int mode = 2;  // 0 real, 1 standard, 2 enhanced
     int winver_major = 3;
     int winver_minor = 0;
     std::vector<std::string> module_dirs;  // empty: the default folders
-    std::unique_ptr<Backend> backend;      // null: headless
 };
 
-class Session {
+class Scheduler {
 public:
-    explicit Session(SessionOptions options);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    // What the scheduler asks of the layers above it; the session provides it.
+    class Host {
+    public:
+        // Whether the task's queue holds a message for its GetMessage or PeekMessage.
+        virtual bool has_message(Task& task) = 0;
+        // Frees what an ending task owned: windows, menus, GDI objects, memory, files...
+        virtual void release_task(Task& task) = 0;
+        // The task's module instance has gone: its classes go with the module's last one.
+        virtual void release_module(const std::string& module, HTASK ending) = 0;
+        // When the next timer falls due after now; UINT64_MAX for none.
+        virtual uint64_t next_timer_due_after(uint64_t now) = 0;
+        // When the caret next turns on or off; UINT64_MAX with no caret shown.
+        virtual uint64_t next_caret_blink() = 0;
+        // Shows what changed on the screen (real-time backends).
+        virtual void present() = 0;
+        // Hands an input event to the windows.
+        virtual void route_input(const InputEvent& event) = 0;
 
-    // The session of this process (at most one runs at a time).
-    static Session* current();
+    protected:
+        ~Host() = default;
+    };
 
-    Surface& screen() { return *screen_; }
-    Gdi& gdi() { return *gdi_; }
-    MenuTable& menus() { return *menus_; }
-    Clipboard& clipboard() { return *clipboard_; }
-    GlobalMemory& global_memory() { return *global_; }
-    FileTable& files() { return *files_; }
-    ProcInstances& procs() { return *procs_; }
-    WindowManager& wm() { return *wm_; }
-    Backend& backend() { return *backend_; }
-    // Null while the session is being made or taken down.
-    const FaultHandlers* fault_handlers() const { return faults_.get(); }
-    const SessionOptions& options() const { return options_; }
+    Scheduler(Host& host, Backend& backend, const KernelOptions& options);
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
 
     // ------------------------------------------------------------ tasks
     // Starts a program module found by name or path; 0 with error set when it cannot.
@@ -140,17 +135,9 @@ private:
     void keep_screen_current();
     void reap_threads();
 
-    SessionOptions options_;
-    std::unique_ptr<FaultHandlers> faults_;
-    std::unique_ptr<Surface> screen_;
-    std::unique_ptr<Gdi> gdi_;
-    std::unique_ptr<MenuTable> menus_;
-    std::unique_ptr<GlobalMemory> global_;
-    std::unique_ptr<Clipboard> clipboard_;
-    std::unique_ptr<FileTable> files_;
-    std::unique_ptr<ProcInstances> procs_;
-    std::unique_ptr<WindowManager> wm_;
-    std::unique_ptr<Backend> backend_;
+    Host& host_;
+    Backend& backend_;
+    const KernelOptions& options_;
     // Held by pointer: a session that ends with tasks still blocked in it leaves their
     // baton behind rather than destroy what they wait on.
     std::unique_ptr<Baton> baton_ptr_ = std::make_unique<Baton>();

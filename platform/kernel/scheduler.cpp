@@ -1,4 +1,4 @@
-#include "kernel/session.h"
+#include "kernel/scheduler.h"
 
 #include <dlfcn.h>
 
@@ -6,25 +6,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
-#include "gdi/gdi.h"
 #include "kernel/current.h"
-#include "kernel/file_table.h"
-#include "kernel/global_memory.h"
+#include "kernel/fault.h"
 #include "kernel/module.h"
-#include "kernel/proc_instances.h"
 #include "kernel/session_limits.h"
-#include "user/clipboard.h"
-#include "user/menu.h"
-#include "user/queue.h"
-#include "user/window_manager.h"
 
 namespace w16 {
 
 namespace {
 
-Session* g_session = nullptr;
 thread_local Task* t_task = nullptr;
 
 uint64_t steady_ms() {
@@ -45,42 +36,18 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- accessors of current.h
-
-Gdi& current_gdi() { return g_session->gdi(); }
-MenuTable& current_menus() { return g_session->menus(); }
 HTASK current_task() { return t_task ? t_task->handle : 0; }
-int current_screen_width() { return g_session ? g_session->screen().width() : 640; }
-int current_screen_height() { return g_session ? g_session->screen().height() : 480; }
-size_t global_bytes_after(const void* p) {
-    return g_session ? g_session->global_memory().bytes_after(p) : SIZE_MAX;
-}
 
 // ---------------------------------------------------------------- life
 
-Session::Session(SessionOptions options) : options_(std::move(options)) {
-    if (g_session) throw std::logic_error("a w16 session is already running in this process");
-    g_session = this;
-    faults_ = std::make_unique<FaultHandlers>();
-    backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
+Scheduler::Scheduler(Host& host, Backend& backend, const KernelOptions& options)
+    : host_(host), backend_(backend), options_(options) {
     real_start_ = steady_ms();
-    screen_ = std::make_unique<Surface>(options_.width, options_.height);
-    gdi_ = std::make_unique<Gdi>(*screen_);
-    menus_ = std::make_unique<MenuTable>();
-    global_ = std::make_unique<GlobalMemory>();
-    clipboard_ = std::make_unique<Clipboard>(*global_);
-    // The backend's own clipboard (the X selection) and the session's follow each other.
-    clipboard_->set_bridge(
-        {[this](const std::optional<std::string>& text) { backend_->offer_clipboard(text); },
-         [this] { return backend_->fetch_clipboard(); }});
-    files_ = std::make_unique<FileTable>();
-    procs_ = std::make_unique<ProcInstances>();
     system_module_path_ = own_library_path();
-    wm_ = std::make_unique<WindowManager>(*this);
     baton_.pass(&driver_);
 }
 
-Session::~Session() {
+Scheduler::~Scheduler() {
     // Tasks still running are abandoned where they wait; their threads are detached so
     // that the process can end. (The launcher closes every window first.)
     reap_threads();
@@ -96,69 +63,64 @@ Session::~Session() {
         for (auto& t : tasks_) (void)t.release();
         tasks_.clear();
     }
-    wm_.reset();
-    faults_.reset();
-    g_session = nullptr;
 }
 
-Session* Session::current() { return g_session; }
-
-uint64_t Session::now() const {
-    return backend_->real_time() ? steady_ms() - real_start_ : virtual_now_;
+uint64_t Scheduler::now() const {
+    return backend_.real_time() ? steady_ms() - real_start_ : virtual_now_;
 }
 
 // ---------------------------------------------------------------- tasks
 
-HTASK Session::new_task_handle() {
+HTASK Scheduler::new_task_handle() {
     next_task_ = uint16_t(next_task_ + 0x10);
     return next_task_;
 }
 
-HINSTANCE Session::new_instance_handle() {
+HINSTANCE Scheduler::new_instance_handle() {
     next_instance_ = uint16_t(next_instance_ + 0x10);
     return next_instance_;
 }
 
-Task* Session::task(HTASK handle) {
+Task* Scheduler::task(HTASK handle) {
     for (auto& t : tasks_)
         if (t->handle == handle && t->state != Task::State::finished) return t.get();
     return nullptr;
 }
 
-Task* Session::task_of_instance(HINSTANCE instance) {
+Task* Scheduler::task_of_instance(HINSTANCE instance) {
     for (auto& t : tasks_)
         if (t->instance() == instance && t->state != Task::State::finished) return t.get();
     return nullptr;
 }
 
-std::shared_ptr<ModuleInstance> Session::module_of_instance(HINSTANCE instance) {
+std::shared_ptr<ModuleInstance> Scheduler::module_of_instance(HINSTANCE instance) {
     for (auto& m : modules_)
         if (m->instance == instance) return m;
     return nullptr;
 }
 
-Task* Session::running_task() { return t_task; }
+Task* Scheduler::running_task() { return t_task; }
 
-int Session::task_count() const {
+int Scheduler::task_count() const {
     int n = 0;
     for (const auto& t : tasks_)
         if (t->state != Task::State::finished) ++n;
     return n;
 }
 
-int Session::exit_code_of(HTASK handle) const {
+int Scheduler::exit_code_of(HTASK handle) const {
     for (const auto& [h, code] : ended_)
         if (h == handle) return code;
     return 0;
 }
 
-bool Session::task_ended(HTASK handle) const {
+bool Scheduler::task_ended(HTASK handle) const {
     for (const auto& [h, code] : ended_)
         if (h == handle) return true;
     return false;
 }
 
-HTASK Session::start_module(const std::string& name_or_path, const std::string& command_line,
+HTASK Scheduler::start_module(const std::string& name_or_path, const std::string& command_line,
                             std::string& error, int show) {
     if (size_t(task_count()) >= limits::tasks) {
         error = "cannot start " + name_or_path + ": the session already runs " +
@@ -196,7 +158,7 @@ HTASK Session::start_module(const std::string& name_or_path, const std::string& 
     return launch(mi, win_main, std::move(heap), prev, command_line, show);
 }
 
-HTASK Session::launch(const std::shared_ptr<ModuleInstance>& mi, W16WinMainProc win_main,
+HTASK Scheduler::launch(const std::shared_ptr<ModuleInstance>& mi, W16WinMainProc win_main,
                       std::unique_ptr<LocalHeap> heap, HINSTANCE prev, const std::string& command_line,
                       int show) {
     mi->instance = new_instance_handle();
@@ -218,7 +180,7 @@ HTASK Session::launch(const std::shared_ptr<ModuleInstance>& mi, W16WinMainProc 
     return raw->handle;
 }
 
-HTASK Session::start_function(W16WinMainProc win_main, const std::string& command_line,
+HTASK Scheduler::start_function(W16WinMainProc win_main, const std::string& command_line,
                               const std::string& module_name, int show) {
     auto mi = std::make_shared<ModuleInstance>();
     mi->name = upper(module_name);
@@ -226,7 +188,7 @@ HTASK Session::start_function(W16WinMainProc win_main, const std::string& comman
     return launch(mi, win_main, std::make_unique<LocalHeap>(4096), 0, command_line, show);
 }
 
-void Session::task_main(Task* task) {
+void Scheduler::task_main(Task* task) {
     const ModuleInstance& program = *task->module;
     TaskFaultScope faults(reinterpret_cast<const void*>(task->win_main), program.module ? program.path : "",
                           program.name, task->number);
@@ -252,14 +214,14 @@ void Session::task_main(Task* task) {
     baton_.pass(&driver_);
 }
 
-int Session::add_exit_function(void (*fn)()) {
+int Scheduler::add_exit_function(void (*fn)()) {
     Task* t = t_task;
     if (!t || t->exit_count >= int(t->exit_list.size())) return 1;
     t->exit_list[size_t(t->exit_count++)] = fn;
     return 0;
 }
 
-void Session::exit_task(int status) {
+void Scheduler::exit_task(int status) {
     Task* t = t_task;
     t->exit_code = status;
     t->exiting = true;
@@ -272,26 +234,20 @@ void Session::exit_task(int status) {
     throw TaskExit{};
 }
 
-void Session::clean_up_task(Task& task) {
-    wm_->release_task(task.handle);
-    menus_->free_all_of(task.handle);
-    gdi_->free_objects_of(task.handle);
-    clipboard_->release_task(task.handle);
-    global_->free_all_of(task.handle);
-    files_->close_all_of(task.handle);
-    procs_->free_all_of(task.instance());
+void Scheduler::clean_up_task(Task& task) {
+    host_.release_task(task);
     // Calls that other tasks sent and that this task can no longer answer.
     for (SentCall* call : task.incoming) call->done = true;
     task.incoming.clear();
     ended_.emplace_back(task.handle, task.exit_code);
     if (task.module) {
         std::erase(modules_, task.module);
-        wm_->release_module_classes(task.module->name, task.handle, *this);
+        host_.release_module(task.module->name, task.handle);
     }
     note_activity();
 }
 
-void Session::reap_threads() {
+void Scheduler::reap_threads() {
     for (auto it = tasks_.begin(); it != tasks_.end();) {
         Task& t = **it;
         if (t.state == Task::State::finished && baton_.holder() == &driver_) {
@@ -307,7 +263,7 @@ void Session::reap_threads() {
 
 // ---------------------------------------------------------------- scheduling
 
-bool Session::task_has_work(Task& t) {
+bool Scheduler::task_has_work(Task& t) {
     switch (t.state) {
     case Task::State::starting:
         return true;
@@ -315,13 +271,13 @@ bool Session::task_has_work(Task& t) {
         return (t.awaiting && t.awaiting->done) || !t.incoming.empty();
     case Task::State::waiting:
     case Task::State::polling:
-        return !t.incoming.empty() || queue_has_message(t, t.wait_hwnd, t.wait_first, t.wait_last);
+        return !t.incoming.empty() || host_.has_message(t);
     default:
         return false;
     }
 }
 
-Task* Session::next_task_with_work() {
+Task* Scheduler::next_task_with_work() {
     size_t n = tasks_.size();
     for (size_t i = 0; i < n; ++i) {
         size_t k = (round_robin_ + i) % n;
@@ -333,13 +289,13 @@ Task* Session::next_task_with_work() {
     return nullptr;
 }
 
-void Session::switch_to(Task& task) { baton_.pass_and_wait(&driver_, &task); }
+void Scheduler::switch_to(Task& task) { baton_.pass_and_wait(&driver_, &task); }
 
-void Session::release_pollers() {
+void Scheduler::release_pollers() {
     for (auto& t : tasks_) t->released = false;
 }
 
-void Session::run_until_idle() {
+void Scheduler::run_until_idle() {
     // A program that invalidates and polls in an endless loop must not hang the session.
     constexpr int kMaxBusyPolls = 1 << 20;
     int busy_polls = 0;
@@ -369,53 +325,53 @@ void Session::run_until_idle() {
     }
 }
 
-void Session::keep_screen_current() {
+void Scheduler::keep_screen_current() {
     // With a display, a long stream of output is shown as it goes: at most a frame
     // behind, and input keeps arriving meanwhile.
-    if (!backend_->real_time()) return;
+    if (!backend_.real_time()) return;
     uint64_t t = now();
     if (t - last_present_ < 16) return;
     last_present_ = t;
-    wm_->present();
+    host_.present();
     InputEvent ev;
-    while (backend_->poll(ev)) pending_input_.push_back(ev);
+    while (backend_.poll(ev)) pending_input_.push_back(ev);
 }
 
-uint64_t Session::next_event_time() {
+uint64_t Scheduler::next_event_time() {
     // Timers already due but not taken (a task that waits for other messages) are no
     // event to wait for.
-    return wm_->next_timer_due_after(now());
+    return host_.next_timer_due_after(now());
 }
 
-void Session::advance(uint64_t ms) {
+void Scheduler::advance(uint64_t ms) {
     uint64_t target = now() + ms;
     for (;;) {
         run_until_idle();
         if (all_tasks_finished() || interrupted()) break;
         uint64_t next = next_event_time();
         if (next > target) break;
-        if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, next);
+        if (!backend_.real_time()) virtual_now_ = std::max(virtual_now_, next);
         release_pollers();
     }
-    if (!backend_->real_time() && !interrupted()) virtual_now_ = std::max(virtual_now_, target);
+    if (!backend_.real_time() && !interrupted()) virtual_now_ = std::max(virtual_now_, target);
     release_pollers();
     run_until_idle();
 }
 
-void Session::interrupt() {
+void Scheduler::interrupt() {
     interrupted_ = true;
-    backend_->wake();
+    backend_.wake();
 }
 
-bool Session::run_until_finished(uint64_t limit_ms) {
+bool Scheduler::run_until_finished(uint64_t limit_ms) {
     uint64_t end = now() + limit_ms;
     while (!all_tasks_finished()) {
         run_until_idle();
         if (all_tasks_finished()) break;
         uint64_t next = std::min(next_event_time(), end);
         if (now() >= end) break;
-        if (!backend_->real_time()) virtual_now_ = std::max(virtual_now_, next);
-        else backend_->wait(int(std::max<uint64_t>(1, std::min<uint64_t>(next - now(), 50))));
+        if (!backend_.real_time()) virtual_now_ = std::max(virtual_now_, next);
+        else backend_.wait(int(std::max<uint64_t>(1, std::min<uint64_t>(next - now(), 50))));
         release_pollers();
     }
     run_until_idle();
@@ -423,18 +379,18 @@ bool Session::run_until_finished(uint64_t limit_ms) {
     return all_tasks_finished();
 }
 
-bool Session::pump_real_time(int max_wait_ms) {
+bool Scheduler::pump_real_time(int max_wait_ms) {
     run_until_idle();
-    wm_->present();
+    host_.present();
     last_present_ = now();
     // With a display the caret blinks: the screen is presented again at each turn.
-    uint64_t next = std::min(next_event_time(), wm_->next_caret_blink());
+    uint64_t next = std::min(next_event_time(), host_.next_caret_blink());
     uint64_t t = now();
     int wait = max_wait_ms;
     if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));
-    backend_->wait(wait);
+    backend_.wait(wait);
     InputEvent ev;
-    while (backend_->poll(ev)) pending_input_.push_back(ev);
+    while (backend_.poll(ev)) pending_input_.push_back(ev);
     // Input is routed one event at a time, each after what the one before it caused:
     // a click right after a drag goes to the window now under the pointer.
     bool quit = false;
@@ -445,7 +401,7 @@ bool Session::pump_real_time(int max_wait_ms) {
             quit = true;
             continue;
         }
-        wm_->inject(ev);
+        host_.route_input(ev);
         release_pollers();
         run_until_idle();
     }
@@ -454,23 +410,23 @@ bool Session::pump_real_time(int max_wait_ms) {
     return !quit;
 }
 
-bool Session::poll_may_continue(Task& task) {
+bool Scheduler::poll_may_continue(Task& task) {
     if (activity_ == task.activity_seen) return false;
     task.activity_seen = activity_;
-    if (backend_->real_time() && now() - last_present_ >= 16) return false;
+    if (backend_.real_time() && now() - last_present_ >= 16) return false;
     for (auto& t : tasks_)
         if (t.get() != &task && task_has_work(*t)) return false;
     return true;
 }
 
-void Session::yield_task(Task& task, Task::State state) {
+void Scheduler::yield_task(Task& task, Task::State state) {
     task.state = state;
     baton_.pass_and_wait(&task, &driver_);
     task.state = Task::State::running;
     serve_incoming(task);
 }
 
-void Session::serve_incoming(Task& task) {
+void Scheduler::serve_incoming(Task& task) {
     while (!task.incoming.empty()) {
         SentCall* call = task.incoming.front();
         task.incoming.pop_front();
@@ -488,7 +444,7 @@ void Session::serve_incoming(Task& task) {
     }
 }
 
-LRESULT Session::call_in_task(HTASK target, const std::function<LRESULT()>& fn) {
+LRESULT Scheduler::call_in_task(HTASK target, const std::function<LRESULT()>& fn) {
     Task* self = t_task;
     Task* dest = task(target);
     if (!dest) return 0;

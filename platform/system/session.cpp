@@ -1,0 +1,92 @@
+#include "system/session.h"
+
+#include <stdexcept>
+
+#include "gdi/gdi.h"
+#include "kernel/current.h"
+#include "kernel/file_table.h"
+#include "kernel/global_memory.h"
+#include "kernel/proc_instances.h"
+#include "user/clipboard.h"
+#include "user/menu.h"
+#include "user/queue.h"
+#include "user/window_manager.h"
+
+namespace w16 {
+
+namespace {
+
+Session* g_session = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------- where the calls find it
+
+Session* Session::current() { return g_session; }
+KernelContext* KernelContext::current() { return g_session; }
+UserContext* UserContext::current() { return g_session; }
+
+Gdi& current_gdi() { return g_session->gdi(); }
+MenuTable& current_menus() { return g_session->menus(); }
+int current_screen_width() { return g_session ? g_session->screen().width() : 640; }
+int current_screen_height() { return g_session ? g_session->screen().height() : 480; }
+size_t global_bytes_after(const void* p) {
+    return g_session ? g_session->global_memory().bytes_after(p) : SIZE_MAX;
+}
+
+// ---------------------------------------------------------------- life
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {
+    if (g_session) throw std::logic_error("a w16 session is already running in this process");
+    g_session = this;
+    faults_ = std::make_unique<FaultHandlers>();
+    backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
+    Scheduler::Host& host = *this;  // what the scheduler may ask of the session
+    scheduler_ = std::make_unique<Scheduler>(host, *backend_, options_);
+    screen_ = std::make_unique<Surface>(options_.width, options_.height);
+    gdi_ = std::make_unique<Gdi>(*screen_);
+    menus_ = std::make_unique<MenuTable>();
+    global_ = std::make_unique<GlobalMemory>();
+    clipboard_ = std::make_unique<Clipboard>(*global_);
+    // The backend's own clipboard (the X selection) and the session's follow each other.
+    clipboard_->set_bridge(
+        {[this](const std::optional<std::string>& text) { backend_->offer_clipboard(text); },
+         [this] { return backend_->fetch_clipboard(); }});
+    files_ = std::make_unique<FileTable>();
+    procs_ = std::make_unique<ProcInstances>();
+    wm_ = std::make_unique<WindowManager>(*this);
+}
+
+Session::~Session() {
+    // The scheduler goes first: it abandons the tasks still running where they wait,
+    // before what they might reach is taken down.
+    scheduler_.reset();
+    wm_.reset();
+    faults_.reset();
+    g_session = nullptr;
+}
+
+// ---------------------------------------------------------------- what the scheduler asks
+
+bool Session::has_message(Task& t) { return queue_has_message(t, t.wait_hwnd, t.wait_first, t.wait_last); }
+
+void Session::release_task(Task& task) {
+    wm_->release_task(task.handle);
+    menus_->free_all_of(task.handle);
+    gdi_->free_objects_of(task.handle);
+    clipboard_->release_task(task.handle);
+    global_->free_all_of(task.handle);
+    files_->close_all_of(task.handle);
+    procs_->free_all_of(task.instance());
+}
+
+void Session::release_module(const std::string& module, HTASK ending) {
+    wm_->release_module_classes(module, ending, *scheduler_);
+}
+
+uint64_t Session::next_timer_due_after(uint64_t now) { return wm_->next_timer_due_after(now); }
+uint64_t Session::next_caret_blink() { return wm_->next_caret_blink(); }
+void Session::present() { wm_->present(); }
+void Session::route_input(const InputEvent& event) { wm_->inject(event); }
+
+}  // namespace w16
