@@ -1,6 +1,11 @@
 // The window manager: classes, windows and their Z order, visibility and update
 // regions, the non-client area, focus and activation, the caret, timers and input
 // routing. Only the task holding the baton (or the session's driver) calls it.
+//
+// One class, its members defined by concern: window_manager.cpp (windows and Z order),
+// window_classes.cpp, painting.cpp, window_frame.cpp (the non-client area), focus.cpp,
+// caret.cpp (and presenting), timers.cpp, messages.cpp, input.cpp, wheel.cpp and
+// repaint_check.cpp (the repaint-from-nothing check).
 #pragma once
 
 #include <array>

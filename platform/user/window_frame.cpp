@@ -1,0 +1,150 @@
+// The non-client area as the window manager keeps it: its state, layout and hit testing,
+// drawing it (whole or only what changed), and the scroll bars and menu bar it shows.
+#include "user/window_manager.h"
+
+#include <algorithm>
+
+#include "user/menu.h"
+#include "user/user_context.h"
+
+namespace w16 {
+
+namespace {
+
+// A bar's thumb as Window::shown_thumb keeps it.
+Rect shown_thumb(const Window& w, const ScrollGeometry& g) {
+    return g.thumb.empty() ? Rect{} : g.thumb.offset(-w.rect.left, -w.rect.top);
+}
+
+}  // namespace
+
+NcState WindowManager::nc_state(const Window& w) const {
+    NcState s;
+    s.window = w.rect;
+    s.style = w.style;
+    s.active = w.handle == active_;
+    s.caption = w.text;
+    s.menu = w.is_child() ? 0 : w.menu;
+    s.menu_items = s.menu ? session_.menus().get(s.menu) : nullptr;
+    s.hscroll = w.hscroll;
+    s.vscroll = w.vscroll;
+    s.pressed_part = w.tracking.pressed_part;
+    s.pressed_scroll_part = w.tracking.pressed_scroll_part;
+    s.menu_highlight = w.tracking.menu_highlight;
+    if (w.tracking.thumb_bar == SB_HORZ) s.hscroll.pos = w.tracking.thumb_pos;
+    if (w.tracking.thumb_bar == SB_VERT) s.vscroll.pos = w.tracking.thumb_pos;
+    if (w.style & WS_MINIMIZE) {
+        s.class_icon = w.cls->wc.hIcon;
+        s.icon_image = icons_.image(s.class_icon);
+    }
+    return s;
+}
+
+NcLayout WindowManager::layout(const Window& w) const { return nc_layout(nc_state(w)); }
+
+int WindowManager::hit_test(const Window& w, Point p) const {
+    NcState s = nc_state(w);
+    return nc_hit_test(s, nc_layout(s), p);
+}
+
+void WindowManager::paint_nonclient(Window& w) {
+    if (&w == desktop_.get() || !w.visible()) return;
+    w.scroll_stale = false;
+    Region clip = visible_region(w, false);
+    clip.subtract(w.client);
+    if (clip.empty()) return;
+    NcState s = nc_state(w);
+    NcLayout layout = nc_layout(s);
+    nc_paint(session_.screen(), clip, s, layout);
+    for (int bar : {SB_HORZ, SB_VERT})
+        w.shown_thumb[bar] = shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT));
+}
+
+void WindowManager::paint_nonclient_part(Window& w, const Region& part) {
+    NcState s = nc_state(w);
+    NcLayout layout = nc_layout(s);
+    // The rest of a bar keeps the thumb it was drawn with: one whose thumb has moved
+    // since is drawn whole, so that it never shows two.
+    for (int bar : {SB_HORZ, SB_VERT})
+        if (shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT)) != w.shown_thumb[bar]) {
+            paint_nonclient(w);
+            return;
+        }
+    nc_paint(session_.screen(), part, s, layout);
+}
+
+void WindowManager::redraw_scroll_bar(Window& w, int bar) {
+    if (&w == desktop_.get() || !w.visible()) return;
+    NcState s = nc_state(w);
+    const ScrollGeometry g = nc_scroll_geometry(s, nc_layout(s), bar == SB_VERT);
+    const int pressed = s.pressed_part == (bar == SB_VERT ? HTVSCROLL : HTHSCROLL)
+                            ? s.pressed_scroll_part
+                            : SCROLL_NONE;
+    const Rect& shown = w.shown_thumb[bar];
+    Region clip = scroll_bar_change(g, shown.empty() ? shown : shown.offset(w.rect.left, w.rect.top),
+                                    pressed);
+    if (clip.empty()) return;
+    clip.intersect(visible_region(w, false));
+    clip.subtract(w.client);
+    w.shown_thumb[bar] = shown_thumb(w, g);
+    if (!clip.empty()) paint_scroll_bar(session_.screen(), clip, g, pressed);
+}
+
+void WindowManager::set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw) {
+    ScrollBarInfo& sb = bar == SB_HORZ ? w.hscroll : w.vscroll;
+    int old_pos = sb.pos;
+    bool changed = sb.min != lo || sb.max != hi;
+    sb.min = lo;
+    sb.max = hi;
+    sb.pos = clamp_scroll_pos(sb, sb.pos);
+    if (redraw) {
+        redraw_scroll_bar(w, bar);
+    } else if (changed || sb.pos != old_pos) {
+        mark_scroll_stale(w);
+    }
+}
+
+void WindowManager::mark_scroll_stale(Window& w) {
+    if (w.scroll_stale) return;
+    w.scroll_stale = true;
+    stale_scroll_bars_.push_back(w.handle);
+}
+
+int WindowManager::set_scroll_pos(Window& w, int bar, int pos, bool redraw) {
+    ScrollBarInfo& sb = bar == SB_HORZ ? w.hscroll : w.vscroll;
+    int old = sb.pos;
+    sb.pos = clamp_scroll_pos(sb, pos);
+    // Also when only the range moved the thumb since the bar was last drawn.
+    if (redraw) redraw_scroll_bar(w, bar);
+    return old;
+}
+
+void WindowManager::redraw_stale_scroll_bars(HTASK task) {
+    std::erase_if(stale_scroll_bars_, [&](HWND h) {
+        Window* w = window(h);
+        if (!w) return true;
+        if (w->task != task) return false;
+        if (w->scroll_stale) {
+            w->scroll_stale = false;
+            redraw_scroll_bar(*w, SB_HORZ);
+            redraw_scroll_bar(*w, SB_VERT);
+        }
+        return true;
+    });
+}
+
+bool WindowManager::set_menu(Window& w, HMENU menu) {
+    if (w.is_child()) return false;
+    if (menu && !session_.menus().get(menu)) return false;
+    w.menu = menu;
+    Rect old_client = w.client;
+    compute_client(w);
+    expose(footprint(w));
+    if (old_client != w.client && w.shown_once)
+        send(w.handle, WM_SIZE, SIZENORMAL, MAKELONG(w.client.width(), w.client.height()));
+    return true;
+}
+
+void WindowManager::draw_menu_bar(Window& w) { paint_nonclient(w); }
+
+}  // namespace w16
