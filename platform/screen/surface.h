@@ -6,14 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "screen/geometry.h"
 #include "screen/glyphs.h"
 #include "screen/region.h"
+#include "screen/zeroed_memory.h"
 
 namespace w16 {
 
@@ -27,30 +26,6 @@ constexpr Pixel pixel_from_colorref(uint32_t c) {
     return make_pixel(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-// Memory that the C library hands out zeroed: a block as large as a screen comes as
-// fresh pages of the system, which cost nothing until they are touched. Constructing an
-// element with no value leaves its zero bytes as they are, so a large screen pays only
-// for the pixels drawn.
-template <typename T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <typename U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) {}
-    T* allocate(size_t n) {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <typename U>
-    void construct(U*) noexcept {}
-    template <typename U, typename... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-    template <typename U>
-    bool operator==(const ZeroedAllocator<U>&) const { return true; }
-};
 
 // One character drawn with draw_text, as the text capture sees it: the top-left corner
 // of its cell (screen pixels), the cell size (in a proportional font, the character's
@@ -139,9 +114,9 @@ private:
 
     int width_;
     int height_;
-    std::vector<Pixel, ZeroedAllocator<Pixel>> pixels_;
+    std::vector<Pixel, ZeroedAllocator<Pixel, Touch::whole>> pixels_;
     // Per pixel: 0, or 1 + the index of the TextCell anchored there. Implementation's choice.
-    std::vector<uint32_t, ZeroedAllocator<uint32_t>> cell_map_;
+    std::vector<uint32_t, ZeroedAllocator<uint32_t, Touch::sparse>> cell_map_;
     std::vector<TextCell> cells_;
     std::vector<uint32_t> free_cells_;  // indices of cells_ not in use
     std::vector<int> row_cells_;        // anchors per pixel row, to skip empty rows
