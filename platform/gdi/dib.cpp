@@ -45,26 +45,81 @@ bool read_layout(const BITMAPINFO* info, size_t info_available, DibLayout& out) 
     return true;
 }
 
-// Source columns [from, to) of one row as pixels.
-void decode_row(const DibLayout& dib, const uint8_t* row, int64_t from, int64_t to, Pixel* out) {
+// The colour table as the pixels of whole bytes, built once a call: a byte of 4-bit
+// indices is two pixels, one of 1-bit indices eight, so that a row converts a byte at
+// a time.
+struct ByteExpansion {
+    std::vector<Pixel> pixels;  // pixels_per_byte per byte value
+    int pixels_per_byte = 0;
+
+    explicit ByteExpansion(const DibLayout& dib) {
+        if (dib.bits_per_pixel != 1 && dib.bits_per_pixel != 4) return;
+        const int bpp = dib.bits_per_pixel;
+        pixels_per_byte = 8 / bpp;
+        pixels.resize(size_t(256) * size_t(pixels_per_byte));
+        for (unsigned b = 0; b < 256; ++b)
+            for (int k = 0; k < pixels_per_byte; ++k)
+                pixels[b * size_t(pixels_per_byte) + size_t(k)] =
+                    dib.palette[(b >> (8 - bpp * (k + 1))) & ((1u << bpp) - 1)];
+    }
+};
+
+// The colour of source column x of one row.
+inline Pixel pixel_at(const DibLayout& dib, const uint8_t* row, int64_t x) {
     switch (dib.bits_per_pixel) {
-    case 1:
-        for (int64_t x = from; x < to; ++x)
-            *out++ = dib.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
-        break;
-    case 4:
-        for (int64_t x = from; x < to; ++x)
-            *out++ = dib.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
-        break;
+    case 1: return dib.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    case 4: return dib.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+    case 8: return dib.palette[row[x]];
+    default: {
+        const uint8_t* p = row + x * 3;  // blue, green, red
+        return make_pixel(p[2], p[1], p[0]);
+    }
+    }
+}
+
+// Source columns [from, to) of one row of 1- or 4-bit pixels, whole bytes through the
+// table.
+template <int bits_per_pixel>
+void decode_packed_row(const DibLayout& dib, const ByteExpansion& bytes, const uint8_t* row, int64_t from,
+                       int64_t to, Pixel* out) {
+    constexpr int64_t per_byte = 8 / bits_per_pixel;
+    int64_t x = from;
+    for (; x < to && x % per_byte; ++x) *out++ = pixel_at(dib, row, x);
+    const Pixel* table = bytes.pixels.data();
+    for (; x + per_byte <= to; x += per_byte, out += per_byte)
+        std::memcpy(out, table + row[x / per_byte] * per_byte, per_byte * sizeof(Pixel));
+    for (; x < to; ++x) *out++ = pixel_at(dib, row, x);
+}
+
+// Source columns [from, to) of one row as pixels.
+void decode_row(const DibLayout& dib, const ByteExpansion& bytes, const uint8_t* row, int64_t from,
+                int64_t to, Pixel* out) {
+    switch (dib.bits_per_pixel) {
+    case 1: decode_packed_row<1>(dib, bytes, row, from, to, out); break;
+    case 4: decode_packed_row<4>(dib, bytes, row, from, to, out); break;
     case 8:
         for (int64_t x = from; x < to; ++x) *out++ = dib.palette[row[x]];
         break;
     default:
-        for (int64_t x = from; x < to; ++x) {
-            const uint8_t* p = row + x * 3;  // blue, green, red
-            *out++ = make_pixel(p[2], p[1], p[0]);
-        }
+        for (int64_t x = from; x < to; ++x) *out++ = pixel_at(dib, row, x);
         break;
+    }
+}
+
+// Four pixels, stored at once.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+constexpr int lane_count = 4;
+
+// An enlarged row: source pixel k repeated runs[k] times, one after the other. Every
+// run is stored four pixels at a time, the last store of a run reaching up to three
+// pixels past it, into what the next run overwrites or into the slack beyond the row.
+void repeat_runs(const Pixel* line, const int32_t* runs, int64_t count, Pixel* out) {
+    for (int64_t k = 0; k < count; ++k) {
+        const Lanes v = Lanes{} + line[k];
+        const int32_t n = runs[k];
+        std::memcpy(out, &v, sizeof v);
+        for (int32_t j = lane_count; j < n; j += lane_count) std::memcpy(out + j, &v, sizeof v);
+        out += n;
     }
 }
 
@@ -120,12 +175,20 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     while (y1 > y0 && !readable(y1 - 1)) --y1;
     if (x0 >= x1 || y0 >= y1) return lines;
 
+    // The columns: which source column each destination column of [x0, x1) shows,
+    // counted from the first one shown.
     const int span = x1 - x0;
     std::vector<int32_t> xmap(static_cast<size_t>(span));
     const int64_t first_col = source_col(x0);
     for (int x = x0; x < x1; ++x) xmap[x - x0] = int32_t(source_col(x) - first_col);
     const int64_t cols = source_col(x1 - 1) - first_col + 1;
-    std::vector<Pixel> line(static_cast<size_t>(cols));
+    // Enlarged across (fewer source columns than destination ones), a row is made from
+    // runs of repeated pixels; reduced, each destination pixel picks its own.
+    std::vector<int32_t> runs;
+    if (cols < span) {
+        runs.assign(static_cast<size_t>(cols), 0);
+        for (int32_t m : xmap) ++runs[size_t(m)];
+    }
 
     std::vector<Rect> pieces;
     for (const Rect& c : clip.rects()) {
@@ -133,28 +196,37 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
         if (!p.empty()) pieces.push_back(p);
     }
 
+    // Each source row shown is converted once into the pixels of [x0, x1), and every
+    // destination row that shows it copies its pieces from there.
     const auto* base = static_cast<const uint8_t*>(bits);
+    const ByteExpansion bytes(dib);
+    std::vector<Pixel> line(static_cast<size_t>(cols < span ? cols : 0));
+    std::vector<Pixel> made(static_cast<size_t>(span) + lane_count);
+    auto make_row = [&](int64_t r) {
+        const uint8_t* row = base + uint64_t(r) * dib.stride;
+        if (cols == span) {
+            decode_row(dib, bytes, row, first_col, first_col + cols, made.data());
+        } else if (cols < span) {
+            decode_row(dib, bytes, row, first_col, first_col + cols, line.data());
+            repeat_runs(line.data(), runs.data(), cols, made.data());
+        } else {
+            for (int i = 0; i < span; ++i) made[size_t(i)] = pixel_at(dib, row, first_col + xmap[size_t(i)]);
+        }
+    };
+
     Pixel* pixels = surface.pixels();
     const size_t surface_width = size_t(surface.width());
-    int64_t decoded = -1;
+    int64_t made_row = -1;
     for (int y = y0; y < y1; ++y) {
-        const int64_t r = source_row(y);
-        const bool same_as_above = y > y0 && source_row(y - 1) == r;
         Pixel* row = pixels + size_t(y) * surface_width;
         for (const Rect& p : pieces) {
             if (y < p.top || y >= p.bottom) continue;
-            // An enlarged row repeats the one above it: copy that instead of expanding.
-            if (same_as_above && y > p.top) {
-                std::memcpy(row + p.left, row - surface_width + p.left, size_t(p.width()) * sizeof(Pixel));
-                continue;
+            const int64_t r = source_row(y);
+            if (r != made_row) {
+                make_row(r);
+                made_row = r;
             }
-            if (r != decoded) {
-                decode_row(dib, base + uint64_t(r) * dib.stride, first_col, first_col + cols, line.data());
-                decoded = r;
-            }
-            const int32_t* map = xmap.data() + (p.left - x0);
-            Pixel* out = row + p.left;
-            for (int i = 0, n = p.width(); i < n; ++i) out[i] = line[map[i]];
+            std::memcpy(row + p.left, made.data() + (p.left - x0), size_t(p.width()) * sizeof(Pixel));
         }
     }
     surface.mark_drawn(clip, {x0, y0, x1, y1});

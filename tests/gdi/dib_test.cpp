@@ -5,6 +5,7 @@
 #include <w16/windows.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "gdi/dib.h"
@@ -165,6 +166,108 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) ? "_topdown_" : "_bottomup_") +
                stretch_cases[std::get<2>(info.param)].name;
     });
+
+// Against the mapping written out pixel by pixel, as dib.h states it: random bitmaps,
+// source and destination rectangles (enlarged, reduced, 1:1, partly outside the bitmap
+// or the surface), clip regions of several rectangles and bits cut short, at every
+// depth and in both row orders.
+struct RandomDib {
+    int bpp = 8, width = 1, height = 1;
+    bool top_down = false;
+    uint32_t colours_used = 0;  // 0: all
+    std::vector<uint8_t> info, bits;
+    size_t stride = 0;
+
+    // The colour of (x, y), y counted in memory rows, as the documented layout gives it.
+    Pixel at(int64_t x, int64_t y) const {
+        const uint8_t* row = bits.data() + stride * size_t(y);
+        if (bpp == 24) return make_pixel(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        const int64_t bit = x * bpp;
+        const unsigned index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        const uint32_t used = colours_used ? colours_used : 1u << bpp;
+        if (index >= used) return 0;
+        const uint8_t* q = info.data() + sizeof(BITMAPINFOHEADER) + 4 * index;
+        return make_pixel(q[2], q[1], q[0]);
+    }
+};
+
+RandomDib random_dib(std::mt19937& rng, int bpp) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    RandomDib d;
+    d.bpp = bpp;
+    d.width = pick(1, 40);
+    d.height = pick(1, 12);
+    d.top_down = pick(0, 1);
+    if (bpp != 24 && pick(0, 3) == 0) d.colours_used = uint32_t(pick(1, 1 << bpp));
+    const size_t colours = bpp == 24 ? 0 : (d.colours_used ? d.colours_used : 1u << bpp);
+    d.info.resize(sizeof(BITMAPINFOHEADER) + 4 * colours);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = d.width;
+    h.biHeight = d.top_down ? -d.height : d.height;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(bpp);
+    h.biCompression = BI_RGB;
+    h.biClrUsed = d.colours_used;
+    std::memcpy(d.info.data(), &h, sizeof h);
+    for (size_t i = sizeof h; i < d.info.size(); ++i) d.info[i] = uint8_t(rng());
+    d.stride = (size_t(d.width) * bpp + 31) / 32 * 4;
+    d.bits.resize(d.stride * size_t(d.height));
+    for (uint8_t& b : d.bits) b = uint8_t(rng());
+    return d;
+}
+
+class DibAgainstPixelByPixel : public ::testing::TestWithParam<int> {};
+
+TEST_P(DibAgainstPixelByPixel, AgreesEverywhere) {
+    const int bpp = GetParam();
+    std::mt19937 rng(uint32_t(1000 + bpp));
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 400; ++round) {
+        RandomDib d = random_dib(rng, bpp);
+        Surface s(48, 30);
+        s.fill_rect(Region(s.bounds()), s.bounds(), paper);
+        // Sizes from a tenth to four times the source's, or 1:1.
+        const Rect src{pick(-3, d.width - 1), pick(-3, d.height - 1), 0, 0};
+        const Rect src_rect{src.left, src.top, src.left + pick(1, d.width + 3), src.top + pick(1, d.height + 3)};
+        auto extent = [&](int n) { return pick(0, 4) == 0 ? n : std::max(1, n * pick(1, 40) / 10); };
+        const int dw = extent(src_rect.width()), dh = extent(src_rect.height());
+        const int dx = pick(-10, 40), dy = pick(-10, 25);
+        const Rect dest{dx, dy, dx + dw, dy + dh};
+        Region clip;
+        for (int n = pick(0, 4); n >= 0; --n) {
+            const int l = pick(-5, 45), t = pick(-5, 28);
+            clip.add(Rect{l, t, l + pick(1, 30), t + pick(1, 20)});
+        }
+        // Sometimes fewer complete rows than the bitmap has, and part of one more.
+        const size_t available =
+            pick(0, 3) == 0 ? d.stride * size_t(pick(0, d.height)) + size_t(pick(0, int(d.stride) - 1)) : d.bits.size();
+        const int64_t rows = std::min<int64_t>(d.height, int64_t(available / d.stride));
+        const int lines = stretch_dib(s, clip, dest, src_rect, reinterpret_cast<const BITMAPINFO*>(d.info.data()),
+                                      d.bits.data(), available, d.info.size());
+        const int64_t lo_col = std::max(src_rect.left, 0), hi_col = std::min(src_rect.right, d.width);
+        const int64_t lo_row = std::max(src_rect.top, 0), hi_row = std::min<int64_t>(src_rect.bottom, rows);
+        const int want_lines = lo_col < hi_col && lo_row < hi_row ? int(hi_row - lo_row) : 0;
+        ASSERT_EQ(lines, want_lines) << "round " << round;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                Pixel want = paper;
+                if (want_lines && dest.contains({x, y}) && clip.contains({x, y})) {
+                    const int64_t col = src_rect.left + (2 * int64_t(x - dx) + 1) * src_rect.width() / (2 * dw);
+                    const int64_t from_top = (2 * int64_t(y - dy) + 1) * src_rect.height() / (2 * dh);
+                    const int64_t r = d.top_down ? src_rect.top + from_top : src_rect.bottom - 1 - from_top;
+                    if (col >= lo_col && col < hi_col && r >= lo_row && r < hi_row) want = d.at(col, r);
+                }
+                ASSERT_EQ(s.get(x, y), want) << "round " << round << " at " << x << "," << y << ": " << d.width
+                                             << "x" << d.height << " src (" << src_rect.left << "," << src_rect.top
+                                             << ")-(" << src_rect.right << "," << src_rect.bottom << ") dest (" << dx
+                                             << "," << dy << ") " << dw << "x" << dh;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DibAgainstPixelByPixel, ::testing::Values(1, 4, 8, 24),
+                         [](const auto& info) { return "bpp" + std::to_string(info.param); });
 
 TEST_F(DibTest, SourceRectangleOriginIsTheLowerLeftForBottomUp) {
     Picture p = make_picture(8);
