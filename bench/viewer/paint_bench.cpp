@@ -1,64 +1,67 @@
-// Whole paints in a session, through the launcher: VORMIC painting a 640 x 480 file
-// over a 1920 x 1080 client area (open, decode, convert, StretchDIBits; every resize
-// of the window is one such paint) against Pillow opening the file and resizing it to
-// 1920 x 1080 with nearest neighbour; and the peak memory of a session that paints a
-// 4096 x 4096 file against one that paints a tiny file.
+// Whole paints of VORMIC inside a running session: a 640 x 480 file painted over a
+// 1920 x 1080 client area, each paint timed from the invalidation through WM_PAINT
+// (open, decode, convert, StretchDIBits) to the end of the turn, where the session
+// presents (headless: the backend shows nothing). Against it, Pillow in its own process
+// opening, loading and resizing the same file to the same size with nearest neighbour.
+// And the peak memory of a session that paints a 4096 x 4096 file against one that
+// paints a tiny file, through the launcher.
 // Usage: bench_viewer_paint FILE_640x480.pcx FILE_4096x4096.pcx TINY.pcx [PAINTS]
 #include "pillow_timer.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include <w16/testapi.h>
+
+#include "launcher_run.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Run {
-    double seconds = -1;
-    long peak_kb = -1;
-};
+constexpr int client_width = 1920, client_height = 1080;
 
-// Runs the launcher headless with a script; its time and peak resident memory.
-Run run_session(const std::string& screen, const std::string& script_text, const std::string& file) {
-    const std::string script = "/tmp/bench_viewer_paint_" + std::to_string(getpid()) + ".txt";
-    std::ofstream(script) << script_text;
-    Run run;
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(W16_LAUNCHER, W16_LAUNCHER, "--backend", "headless", "--screen", screen.c_str(),
-              "--script", script.c_str(), "VORMIC", file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+// Seconds of each of paints paints, or nothing when VORMIC could not be run.
+std::vector<double> paint_seconds(const std::string& picture, int paints) {
+    w16::test::Options options;
+    options.width = client_width + 20;
+    options.height = client_height + 40;
+    options.module_dirs = {W16_MODULE_DIR};
+    w16::test::TestSession session(options);
+    std::string error;
+    const HTASK task = session.start_module("VORMIC", picture, error);
+    if (!task) {
+        std::fprintf(stderr, "bench_viewer_paint: %s\n", error.c_str());
+        return {};
     }
-    int status = 0;
-    rusage usage{};
-    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
-        WEXITSTATUS(status) == 0) {
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        run.peak_kb = usage.ru_maxrss;
+    session.run_until_idle();
+    const HWND window = session.active_window();
+    RECT client{};
+    session.in_task(task, [&] {
+        // The outer size that gives the client area wanted.
+        RECT outer;
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        MoveWindow(window, 0, 0, outer.right - outer.left + client_width - client.right,
+                   outer.bottom - outer.top + client_height - client.bottom, TRUE);
+        GetClientRect(window, &client);
+    });
+    if (client.right != client_width || client.bottom != client_height) {
+        std::fprintf(stderr, "bench_viewer_paint: the client area is %d x %d\n", int(client.right),
+                     int(client.bottom));
+        return {};
     }
-    std::remove(script.c_str());
-    return run;
-}
-
-// A window whose client area is 1920 x 1080 (the frame and caption take 8 x 28), then
-// paints more paints, each by a resize between that and one pixel more.
-std::string resizes(int paints) {
-    std::string s = "wait 100\nresize 1928 1108\nwait 10\n";
-    for (int i = 0; i < paints; ++i) s += (i % 2 ? "resize 1928 1108\nwait 10\n" : "resize 1929 1109\nwait 10\n");
-    return s;
+    std::vector<double> times;
+    for (int i = 0; i < paints; ++i) {
+        const auto start = Clock::now();
+        session.in_task(task, [&] { InvalidateRect(window, nullptr, TRUE); });
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return times;
 }
 
 double best(const std::vector<double>& v) {
@@ -76,28 +79,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string picture = argv[1], big = argv[2], tiny = argv[3];
-    const int paints = argc > 4 ? std::max(10, std::atoi(argv[4])) : 200;
+    const int paints = argc > 4 ? std::max(10, std::atoi(argv[4])) : 100;
 
-    // One paint: the difference between sessions with and without the extra paints.
-    std::vector<double> per_paint, pillow;
-    for (int round = 0; round < 3; ++round) {
-        const Run few = run_session("1940x1120", resizes(0), picture);
-        const Run many = run_session("1940x1120", resizes(paints), picture);
-        if (few.seconds > 0 && many.seconds > few.seconds) per_paint.push_back((many.seconds - few.seconds) / paints);
-        pillow.push_back(pillow_seconds(picture, 10, "im.resize((1920, 1080), Image.NEAREST)"));
-    }
-    const double ours = best(per_paint), theirs = best(pillow);
-    std::printf("one paint of %s over a 1920 x 1080 client area\n", picture.c_str());
-    if (ours > 0 && theirs > 0)
-        std::printf("  Pillow open, load, resize / VORMIC paint: %.1fx  (target: at least 5x)\n", theirs / ours);
-    else
-        std::printf("  not measured (the launcher or Pillow failed)\n");
-
-    // Peak memory: a 4096 x 4096 paint against a tiny one, same session otherwise.
-    const Run idle = run_session("640x480", "wait 100\n", tiny);
-    const Run heavy = run_session("640x480", "wait 100\n", big);
+    // Peak memory: a 4096 x 4096 paint against a tiny one, same session otherwise. Measured
+    // first: a child's peak counts what this process held when it forked.
+    auto session = [&](const std::string& file) {
+        return bench::run_launcher(W16_LAUNCHER, {"--backend", "headless", "--time", "100", "VORMIC", file});
+    };
+    const bench::LauncherRun idle = session(tiny), heavy = session(big);
     const double bitmap_kb = 4096.0 * 4096 / 2 / 1024;
-    if (idle.peak_kb > 0 && heavy.peak_kb > 0) {
+    if (idle.ok && heavy.ok) {
         const double over_kb = double(heavy.peak_kb - idle.peak_kb);
         std::printf("peak memory of a 4096 x 4096 paint over a tiny one: %.2f x the bitmap, the bitmap + %.1f MB"
                     "  (target: at most the bitmap + 4 MB)\n",
@@ -105,5 +96,23 @@ int main(int argc, char** argv) {
     } else {
         std::printf("peak memory: not measured (the launcher failed)\n");
     }
+
+    // Rounds of each in turn, so that both see the machine alike.
+    std::vector<double> ours, pillow;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<double> times = paint_seconds(picture, paints);
+        if (times.empty()) return 1;
+        ours.insert(ours.end(), times.begin(), times.end());
+        pillow.push_back(pillow_seconds(picture, paints, "im.resize((" + std::to_string(client_width) + ", " +
+                                                             std::to_string(client_height) + "), Image.NEAREST)"));
+    }
+    const double mine = best(ours), theirs = best(pillow);
+    std::printf("one paint of %s over a %d x %d client area, best of %d\n", picture.c_str(), client_width,
+                client_height, 3 * paints);
+    std::printf("  VORMIC paint %.2f ms, Pillow open, load, resize %.2f ms\n", mine * 1e3, theirs * 1e3);
+    if (theirs > 0)
+        std::printf("  Pillow / VORMIC: %.1fx  (target: at least 5x)\n", theirs / mine);
+    else
+        std::printf("  Pillow: not available (Debian's python3-pil)\n");
     return 0;
 }
