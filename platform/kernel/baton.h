@@ -4,8 +4,9 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 namespace w16 {
@@ -16,18 +17,27 @@ public:
 
     // Gives the baton to next and returns at once (the caller must then wait or end).
     void pass(Holder next) {
-        std::lock_guard lock(mutex_);
-        give(next);
+        std::unique_lock lock(mutex_);
+        Waiter* taker = give(next);
+        lock.unlock();
+        if (taker) taker->wake.release();
     }
     // Gives the baton to next and blocks until it comes back to self.
     void pass_and_wait(Holder self, Holder next) {
         std::unique_lock lock(mutex_);
-        give(next);
-        wait_locked(lock, self);
+        Waiter* taker = give(next);
+        // Listed before the baton can come back.
+        Waiter* me = enlist(self);
+        lock.unlock();
+        if (taker) taker->wake.release();
+        await(me);
     }
     void wait_for(Holder self) {
         std::unique_lock lock(mutex_);
-        wait_locked(lock, self);
+        if (holder_ == self) return;
+        Waiter* me = enlist(self);
+        lock.unlock();
+        await(me);
     }
     Holder holder() const {
         std::lock_guard lock(mutex_);
@@ -35,29 +45,48 @@ public:
     }
 
 private:
-    // Each waiter sleeps on a signal of its own, so that a pass wakes only the thread
-    // that takes the baton: with one signal for all, every pass woke every task's
-    // thread, and a session of many programs spent its time in the host's scheduler.
+    // Each waiter sleeps on a semaphore of its own, which the passer signals once the
+    // lock is free: a pass wakes only the thread that takes the baton, and that thread
+    // does not wake only to wait for the passer's lock. (A shared signal woke every
+    // task's thread at every pass; a condition variable made each pass two sleeps.)
+    // Waiters are kept for the baton's life, so a signal still on its way reaches a
+    // live object even when its thread has already woken and gone on.
     struct Waiter {
-        Holder self;
-        std::condition_variable wake;
+        Holder self = nullptr;
+        std::binary_semaphore wake{0};
     };
 
-    void give(Holder next) {
+    // The waiter that takes the baton leaves the list here, so it is signalled once.
+    Waiter* give(Holder next) {
         holder_ = next;
-        for (Waiter* w : waiters_)
-            if (w->self == next) w->wake.notify_one();
+        auto it = std::find_if(waiting_.begin(), waiting_.end(),
+                               [next](const Waiter* w) { return w->self == next; });
+        if (it == waiting_.end()) return nullptr;
+        Waiter* taker = *it;
+        waiting_.erase(it);
+        return taker;
     }
-    void wait_locked(std::unique_lock<std::mutex>& lock, Holder self) {
-        if (holder_ == self) return;
-        Waiter me{self, {}};
-        waiters_.push_back(&me);
-        me.wake.wait(lock, [&] { return holder_ == self; });
-        std::erase(waiters_, &me);
+    Waiter* enlist(Holder self) {
+        if (spare_.empty()) {
+            all_.push_back(std::make_unique<Waiter>());
+            spare_.push_back(all_.back().get());
+        }
+        Waiter* me = spare_.back();
+        spare_.pop_back();
+        me->self = self;
+        waiting_.push_back(me);
+        return me;
+    }
+    void await(Waiter* me) {
+        me->wake.acquire();
+        std::lock_guard lock(mutex_);
+        spare_.push_back(me);
     }
 
     mutable std::mutex mutex_;
-    std::vector<Waiter*> waiters_;
+    std::vector<std::unique_ptr<Waiter>> all_;
+    std::vector<Waiter*> spare_;
+    std::vector<Waiter*> waiting_;
     Holder holder_ = nullptr;
 };
 
