@@ -1,6 +1,8 @@
 // w16: runs Windows 3.0 programs in a session, headless or in an X11 window.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -171,10 +173,16 @@ int main(int argc, char** argv) {
         }
     } else if (real_time) {
         // A session others may join runs until its last task ends.
+        // Without others to listen for, the session sleeps until something is due: input,
+        // a timer, the caret's blink, the end of --time.
         uint64_t end = opt.time_ms >= 0 ? scheduler.now() + uint64_t(opt.time_ms) : UINT64_MAX;
-        int step = join_server.listening() ? 50 : 1000;
+        const uint64_t step = join_server.listening() ? 50 : UINT64_MAX;
+        auto wait_ms = [&] {
+            uint64_t ms = std::min(end - scheduler.now(), step);
+            return ms > uint64_t(INT_MAX) ? -1 : int(ms);
+        };
         while (!scheduler.all_tasks_finished() && !scheduler.interrupted() && scheduler.now() < end &&
-               scheduler.pump_real_time(int(std::min<uint64_t>(end - scheduler.now(), uint64_t(step))))) {
+               scheduler.pump_real_time(wait_ms())) {
             join_server.poll(session);
         }
     } else {

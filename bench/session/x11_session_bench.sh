@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Whole programs on a private Xvfb, side by side with xterm:
-#  1. idle CPU of `w16 tamble2` over 10 s against an idle xterm (CPU s per wall s each,
-#     and their ratio where xterm used any);
-#  2. 100,000 lines of 80 characters shown by vcat (painting on) against `xterm -e cat`,
+#  1. idle over 10 s, after 2 s to settle: wake-ups per second (the times a thread of the
+#     process went to sleep, summed over its threads, so a pass between the session and
+#     a task counts too) and CPU microseconds per wall second (the scheduler's own
+#     nanosecond count), for w16 with a caret blinking (vecho waiting in gets), without
+#     one (VORMIC showing a picture) and an idle xterm;
+#  2. tamble3 headless through 10,000 s of session time: what each of its 10,000 timer
+#     ticks costs on the wall clock, the run without ticks taken off;
+#  3. 100,000 lines of 80 characters shown by vcat (painting on) against `xterm -e cat`,
 #     each timed from start to the last line shown: the ratio w16 / xterm.
 # Usage: bench/session/x11_session_bench.sh [BUILD_DIR]
 set -euo pipefail
@@ -21,23 +26,55 @@ xvfb=$!
 export DISPLAY=$display
 sleep 1
 
-hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-idle_cpu() {  # command... -> CPU seconds per wall second over 10 s, after 1 s to settle
+# CPU nanoseconds and voluntary context switches of a process, summed over its threads.
+usage() {
+    local cpu=0 switches=0 t run v
+    for t in /proc/"$1"/task/*; do
+        read -r run _ < "$t/schedstat" || continue
+        v=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status") || continue
+        cpu=$((cpu + run))
+        switches=$((switches + v))
+    done
+    echo "$cpu $switches"
+}
+idle() {  # label command... -> one line: wake-ups per second, CPU us per wall second
+    local label=$1
+    shift
     "$@" >/dev/null 2>&1 &
-    local pid=$! a b
-    sleep 1
-    a=$(ticks "$pid")
+    local pid=$! c0 s0 c1 s1 t0 t1
+    sleep 2
+    read -r c0 s0 < <(usage "$pid")
+    t0=$(date +%s%N)
     sleep 10
-    b=$(ticks "$pid")
+    read -r c1 s1 < <(usage "$pid")
+    t1=$(date +%s%N)
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    awk -v a="$a" -v b="$b" -v hz="$hz" 'BEGIN { printf "%.6f", (b - a) / hz / 10 }'
+    awk -v l="$label" -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v t=$((t1 - t0)) \
+        'BEGIN { printf "  %-34s %8.2f wake-ups/s %10.1f us CPU/s\n", l, s / (t / 1e9), c / 1e3 / (t / 1e9) }'
 }
-w16_idle=$(idle_cpu "$w16" --backend x11 tamble2)
-xterm_idle=$(idle_cpu xterm -geometry 80x24)
-echo "idle CPU per wall second: w16 tamble2 $w16_idle, xterm $xterm_idle (target: w16 <= xterm)"
-awk -v w="$w16_idle" -v x="$xterm_idle" 'BEGIN { if (x > 0) printf "idle ratio w16 / xterm: %.3f\n", w / x }'
+picture=$(dirname "$0")/../../tests/data/pcx/indexed8_33x9.pcx
+echo "idle over 10 s (targets for w16: at most 2 wake-ups/s with a caret, none without;"
+echo "at most 100 us CPU/s):"
+idle "w16 vecho (caret, in gets)" "$w16" --backend x11 vecho
+idle "w16 VORMIC (no caret)" "$w16" --backend x11 VORMIC "$picture"
+idle "xterm 80x24" xterm -geometry 80x24
+
+tick_us() {  # session ms -> wall microseconds of a headless tamble3 run, best of 3
+    local best=999999999 a b us
+    for _ in 1 2 3; do
+        a=$(date +%s%N)
+        "$w16" --backend headless --time "$1" tamble3 >/dev/null
+        b=$(date +%s%N)
+        us=$(((b - a) / 1000))
+        ((us < best)) && best=$us
+    done
+    echo "$best"
+}
+none=$(tick_us 500)
+ticks=$(tick_us 10000500)
+awk -v a="$none" -v b="$ticks" \
+    'BEGIN { printf "tamble3 headless, per timer tick: %.1f us of wall time\n", (b - a) / 10000 }'
 
 python3 - "$work/lines.txt" <<'PY'
 import sys
