@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "screen/cursor_image.h"
 #include "screen/region.h"
 
 namespace w16 {
@@ -59,8 +60,8 @@ public:
     // Ends a wait() from any thread.
     virtual void wake() = 0;
     virtual void set_title(const std::string&) {}
-    // One of the IDC_ cursor numbers (32512 arrow, 32514 hourglass, ...).
-    virtual void set_cursor(int) {}
+    // The mouse pointer's picture over the screen from now on.
+    virtual void set_cursor(const CursorImage&) {}
     // Why the screen can no longer be shown (its X server went away), reported as a
     // quit event too; empty while it can.
     virtual std::string lost_reason() const { return {}; }

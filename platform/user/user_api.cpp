@@ -13,6 +13,7 @@
 #include "kernel/module.h"
 #include "kernel/proc_instances.h"
 #include "kernel/scheduler.h"
+#include "user/cursor.h"
 #include "user/user_context.h"
 #include "user/window_manager.h"
 
@@ -407,13 +408,17 @@ HWND GetCapture(void) { return wm().capture(); }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
-    if (!instance && id >= 32512 && id <= 32650) return HCURSOR(id);
+    if (!instance && id <= 0xFFFF && system_cursor(HCURSOR(id))) return HCURSOR(id);
     return 0;
 }
 
 HCURSOR SetCursor(HCURSOR c) {
     HCURSOR old = wm().set_cursor(c);
-    if (c != old) session().backend().set_cursor(c);
+    if (c != old) {
+        // NULL, or a handle that is no cursor, hides the pointer.
+        const CursorImage* picture = system_cursor(c);
+        session().backend().set_cursor(picture ? *picture : CursorImage{});
+    }
     return old;
 }
 

@@ -31,7 +31,7 @@ TEST_F(ServerLostTest, IsOneQuitWithAReasonAndNothingAfter) {
     all.add(Rect{0, 0, kWidth, kHeight});
     backend_->present(screen, all);
     backend_->set_title("after");
-    backend_->set_cursor(32514);
+    backend_->set_cursor(CursorImage{});
     backend_->flush();
     backend_->sync();
     auto before = std::chrono::steady_clock::now();

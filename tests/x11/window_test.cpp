@@ -4,6 +4,8 @@
 
 #include <X11/Xutil.h>
 
+#include "user/cursor.h"
+
 #ifdef W16_TEST_XFIXES
 #include <X11/extensions/Xfixes.h>
 #endif
@@ -58,36 +60,69 @@ TEST_F(WindowTest, CloseRequestBecomesQuit) {
 }
 
 #ifdef W16_TEST_XFIXES
-// The cursor the server shows over the window, as an image.
-std::vector<unsigned long> cursor_image(Display* d) {
-    XFixesCursorImage* c = XFixesGetCursorImage(d);
-    if (!c) return {};
-    std::vector<unsigned long> out(c->pixels, c->pixels + size_t(c->width) * c->height);
-    out.push_back(c->width);
-    out.push_back(c->height);
-    XFree(c);
-    return out;
+// What the X cursor should show at pixel (x, y) of the window's scale, as XFixes gives
+// it (ARGB): X cursors cannot invert, so inverting pixels are black.
+unsigned long expected_argb(const CursorImage& c, int x, int y, int scale) {
+    const bool a = c.and_bit(x / scale, y / scale), v = c.xor_bit(x / scale, y / scale);
+    if (a && !v) return 0;
+    return (v && !a) ? 0xFFFFFFFFul : 0xFF000000ul;
 }
 
-TEST_F(WindowTest, CursorShapesDifferAndComeBack) {
-    int event_base, error_base;
-    if (!XFixesQueryExtension(probe_->display(), &event_base, &error_base))
-        GTEST_SKIP() << "the server has no XFIXES";
-    xdotool({"mousemove", "--window", window_id(), "20", "20"});
-    const int ids[] = {32512, 32513, 32514, 32515, 32642, 32643, 32644, 32645};
-    std::vector<std::vector<unsigned long>> images;
-    for (int id : ids) {
-        backend_->set_cursor(id);
-        backend_->sync();
-        images.push_back(cursor_image(probe_->display()));
-        ASSERT_FALSE(images.back().empty());
+class CursorTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        int event_base, error_base;
+        if (!XFixesQueryExtension(probe_->display(), &event_base, &error_base))
+            GTEST_SKIP() << "the server has no XFIXES";
+        xdotool({"mousemove", "--window", window_id(), "20", "20"});
     }
-    for (size_t i = 0; i < images.size(); ++i)
-        for (size_t j = i + 1; j < images.size(); ++j)
-            EXPECT_NE(images[i], images[j]) << "cursors " << ids[i] << " and " << ids[j];
-    backend_->set_cursor(32512);
-    backend_->sync();
-    EXPECT_EQ(cursor_image(probe_->display()), images[0]);
+    // The pixels of the cursor the server shows now that differ from the picture at
+    // the window's scale, or -1 when it shows no cursor of that size and hot spot.
+    int differences(const CursorImage& picture) {
+        backend_->set_cursor(picture);
+        backend_->sync();
+        XFixesCursorImage* c = XFixesGetCursorImage(probe_->display());
+        if (!c) return -1;
+        int out = 0;
+        if (c->width != kCursorSize * kScale || c->height != kCursorSize * kScale ||
+            c->xhot != picture.hot.x * kScale + kScale / 2 || c->yhot != picture.hot.y * kScale + kScale / 2)
+            out = -1;
+        for (int y = 0; out >= 0 && y < c->height; ++y)
+            for (int x = 0; x < c->width; ++x)
+                out += (c->pixels[size_t(y) * c->width + size_t(x)] & 0xFFFFFFFFul) !=
+                       expected_argb(picture, x, y, kScale);
+        XFree(c);
+        return out;
+    }
+};
+
+TEST_F(CursorTest, SystemCursorsShowTheirPicturesScaledWithTheirHotSpots) {
+    const int ids[] = {32512, 32513, 32514, 32515, 32516, 32640, 32641, 32642, 32643, 32644, 32645};
+    for (int id : ids) {
+        const CursorImage* picture = system_cursor(HCURSOR(id));
+        ASSERT_NE(picture, nullptr) << id;
+        EXPECT_EQ(differences(*picture), 0) << "cursor " << id;
+    }
+    EXPECT_EQ(differences(*system_cursor(HCURSOR(32512))), 0) << "the arrow again, from the cache";
+}
+
+TEST_F(CursorTest, InvertingPixelsComeOutBlackAndNoneShowsNothing) {
+    constexpr std::string_view rows[] = {"#o~.", "~~~~", "oooo"};
+    EXPECT_EQ(differences(cursor_from_rows(rows, {1, 2})), 0);
+    EXPECT_EQ(differences(CursorImage{}), 0);
+}
+
+TEST_F(CursorTest, ManyPicturesOneAfterAnother) {
+    // More than the backend keeps at once: the oldest are made again when shown again.
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < 80; n += 7) {
+            CursorImage picture;
+            picture.and_mask[size_t(n % kCursorSize)] = 0;
+            picture.hot = {n % kCursorSize, 3};
+            EXPECT_EQ(differences(picture), 0) << n;
+        }
 }
 #endif
 

@@ -4,7 +4,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -14,7 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
-#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <w16/windows.h>
 
@@ -61,22 +62,9 @@ private:
     int fd_;
 };
 
-// The IDC_ numbers and the cursor font's shapes that look like them.
-unsigned cursor_shape(int id) {
-    switch (id) {
-    case 32513: return XC_xterm;                // IDC_IBEAM
-    case 32514: return XC_watch;                // IDC_WAIT
-    case 32515: return XC_crosshair;            // IDC_CROSS
-    case 32516: return XC_sb_up_arrow;          // IDC_UPARROW
-    case 32640: return XC_fleur;                // IDC_SIZE
-    case 32641: return XC_icon;                 // IDC_ICON
-    case 32642: return XC_bottom_right_corner;  // IDC_SIZENWSE
-    case 32643: return XC_bottom_left_corner;   // IDC_SIZENESW
-    case 32644: return XC_sb_h_double_arrow;    // IDC_SIZEWE
-    case 32645: return XC_sb_v_double_arrow;    // IDC_SIZENS
-    default: return XC_left_ptr;                // IDC_ARROW and anything unknown
-    }
-}
+// Past this many different pictures (programs may make cursors of their own) the X
+// cursors are all freed and made again as they are next shown.
+constexpr size_t kMaxCursors = 64;
 
 }  // namespace
 
@@ -104,8 +92,8 @@ struct X11Backend::Impl {
     std::deque<InputEvent> queue;
     std::bitset<256> held;  // virtual keys reported down and not yet up
     EventFd wake_fd;
-    std::map<unsigned, Cursor> cursors;
-    unsigned cursor = ~0u;
+    std::vector<std::pair<CursorImage, Cursor>> cursors;
+    std::optional<CursorImage> cursor;  // the picture the window shows, once set
     std::string title;
     // The connection to the server broke (the server ended, or the network did): no
     // further request is sent, and the session is told once, as a quit.
@@ -118,10 +106,48 @@ struct X11Backend::Impl {
         if (!d) return;
         // With the connection broken these only free what Xlib holds for them.
         image.reset();
-        for (auto& [shape, c] : cursors) XFreeCursor(d, c);
+        free_cursors();
         if (gc) XFreeGC(d, gc);
         if (window) XDestroyWindow(d, window);
         if (colormap) XFreeColormap(d, colormap);
+    }
+
+    void free_cursors() {
+        for (auto& [picture, c] : cursors) XFreeCursor(display.get(), c);
+        cursors.clear();
+    }
+
+    // A cursor of the picture, scaled as the screen is where the server can show one that
+    // large. X cursors have two colours and a mask, and cannot invert what lies beneath:
+    // the picture's inverting pixels come out black.
+    Cursor make_cursor(const CursorImage& picture) {
+        Display* d = display.get();
+        int k = scale;
+        unsigned best_w = 0, best_h = 0;
+        const unsigned want = unsigned(kCursorSize * k);
+        if (XQueryBestCursor(d, window, want, want, &best_w, &best_h) && best_w && best_h)
+            k = std::max(1, std::min({k, int(best_w) / kCursorSize, int(best_h) / kCursorSize}));
+        const int side = kCursorSize * k, stride = (side + 7) / 8;
+        // Bitmaps in the XBM order: leftmost pixel in the low bit of the first byte.
+        std::vector<char> source(size_t(stride * side)), mask(source.size());
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool a = picture.and_bit(x / k, y / k), v = picture.xor_bit(x / k, y / k);
+                const size_t at = size_t(y * stride + x / 8);
+                const char bit = char(1 << (x % 8));
+                if (v && !a) source[at] = char(source[at] | bit);
+                if (!a || v) mask[at] = char(mask[at] | bit);
+            }
+        Pixmap s = XCreateBitmapFromData(d, window, source.data(), unsigned(side), unsigned(side));
+        Pixmap m = XCreateBitmapFromData(d, window, mask.data(), unsigned(side), unsigned(side));
+        XColor white{}, black{};
+        white.red = white.green = white.blue = 0xFFFF;
+        white.flags = black.flags = DoRed | DoGreen | DoBlue;
+        Cursor c = XCreatePixmapCursor(d, s, m, &white, &black, unsigned(picture.hot.x * k + k / 2),
+                                       unsigned(picture.hot.y * k + k / 2));
+        XFreePixmap(d, s);
+        XFreePixmap(d, m);
+        return c;
     }
 
     Rect scaled(const Rect& r) const {
@@ -506,16 +532,21 @@ void X11Backend::set_title(const std::string& title) {
     XFlush(m.display.get());
 }
 
-void X11Backend::set_cursor(int id) {
+void X11Backend::set_cursor(const CursorImage& picture) {
     Impl& m = *impl_;
-    unsigned shape = cursor_shape(id);
-    if (shape == m.cursor || m.lost) return;
+    if (m.lost || m.cursor == picture) return;
+    auto it = std::find_if(m.cursors.begin(), m.cursors.end(),
+                           [&](const auto& entry) { return entry.first == picture; });
+    if (it == m.cursors.end()) {
+        // The window holds on to the cursor it shows, so freeing them all is safe.
+        if (m.cursors.size() >= kMaxCursors) m.free_cursors();
+        m.cursors.emplace_back(picture, m.make_cursor(picture));
+        it = m.cursors.end() - 1;
+    }
     Display* d = m.display.get();
-    auto it = m.cursors.find(shape);
-    if (it == m.cursors.end()) it = m.cursors.emplace(shape, XCreateFontCursor(d, shape)).first;
     XDefineCursor(d, m.window, it->second);
     XFlush(d);
-    m.cursor = shape;
+    m.cursor = picture;
 }
 
 void X11Backend::offer_clipboard(const std::optional<std::string>& text) {

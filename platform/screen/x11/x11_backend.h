@@ -48,7 +48,7 @@ public:
     void wait(int timeout_ms) override;
     void wake() override;
     void set_title(const std::string& title) override;
-    void set_cursor(int id) override;
+    void set_cursor(const CursorImage& picture) override;
     void offer_clipboard(const std::optional<std::string>& text) override;
     std::optional<std::string> fetch_clipboard() override;
     std::string lost_reason() const override;

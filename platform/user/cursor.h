@@ -1,0 +1,15 @@
+// The system's cursors, which LoadCursor(0, IDC_...) hands out as their IDC_ numbers, and
+// the picture behind a cursor handle.
+#pragma once
+
+#include <w16/windows.h>
+
+#include "screen/cursor_image.h"
+
+namespace w16 {
+
+// The picture of a system cursor (IDC_ARROW ... IDC_SIZENS), or nullptr for any other
+// handle.
+const CursorImage* system_cursor(HCURSOR cursor);
+
+}  // namespace w16

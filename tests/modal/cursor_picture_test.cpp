@@ -1,0 +1,148 @@
+// Cursor pictures: the AND/XOR masks applied to what lies beneath, the system cursors'
+// drawings, and LoadCursor's handles for them.
+#include <gtest/gtest.h>
+
+#include <w16/windows.h>
+
+#include "screen/cursor_image.h"
+#include "user/cursor.h"
+
+namespace w16 {
+namespace {
+
+constexpr Pixel kWhite = 0xFFFFFF, kBlack = 0, kTeal = 0x008080;
+
+// A system cursor's picture; none for an id without one (which a test below reports).
+const CursorImage& system(LPCSTR id) {
+    static const CursorImage none;
+    const CursorImage* c = system_cursor(HCURSOR(reinterpret_cast<uintptr_t>(id)));
+    return c ? *c : none;
+}
+
+constexpr std::string_view kFourKinds[] = {"#o~."};
+const CursorImage kFour = cursor_from_rows(kFourKinds, {0, 0});
+
+struct Over {
+    const char* name;
+    const CursorImage& cursor;
+    Point from_hot;  // the pixel looked at, from the hot spot
+    Pixel background;
+    Pixel expected;
+};
+
+const Over kOver[] = {
+    {"BlackPixelOverWhite", kFour, {0, 0}, kWhite, kBlack},
+    {"WhitePixelOverBlack", kFour, {1, 0}, kBlack, kWhite},
+    {"InvertingPixel", kFour, {2, 0}, 0x123456, 0xEDCBA9},
+    {"TransparentPixel", kFour, {3, 0}, 0x123456, 0x123456},
+    {"ArrowTipOverWhite", system(IDC_ARROW), {0, 0}, kWhite, kBlack},
+    {"ArrowTipOverBlack", system(IDC_ARROW), {0, 0}, kBlack, kBlack},
+    {"ArrowFillOverBlack", system(IDC_ARROW), {1, 4}, kBlack, kWhite},
+    {"ArrowFillOverWhite", system(IDC_ARROW), {1, 4}, kWhite, kWhite},
+    {"BesideTheArrowTip", system(IDC_ARROW), {2, 0}, kTeal, kTeal},
+    {"IBeamHotSpot", system(IDC_IBEAM), {0, 0}, kWhite, kBlack},
+    {"IBeamSerif", system(IDC_IBEAM), {-2, -8}, kWhite, kBlack},
+    {"BesideTheIBeamStem", system(IDC_IBEAM), {1, 0}, kTeal, kTeal},
+    {"HourglassNeck", system(IDC_WAIT), {0, 0}, kWhite, kBlack},
+    {"HourglassGlass", system(IDC_WAIT), {-5, -7}, kBlack, kWhite},
+    {"CrossCentre", system(IDC_CROSS), {0, 0}, kWhite, kBlack},
+    {"CrossArm", system(IDC_CROSS), {-10, 0}, kWhite, kBlack},
+    {"BesideTheCrossArm", system(IDC_CROSS), {-10, 1}, kTeal, kTeal},
+    {"SizingArrowStem", system(IDC_SIZENS), {0, 0}, kWhite, kBlack},
+    {"SizingArrowOutlineOverBlack", system(IDC_SIZENS), {0, -10}, kBlack, kWhite},
+    {"SizingArrowSides", system(IDC_SIZEWE), {-10, 0}, kBlack, kWhite},
+    {"DiagonalArrowHead", system(IDC_SIZENWSE), {-6, -6}, kWhite, kBlack},
+    {"OtherDiagonalArrowHead", system(IDC_SIZENESW), {6, -6}, kWhite, kBlack},
+    {"OtherDiagonalFreeCorner", system(IDC_SIZENESW), {-6, -6}, kTeal, kTeal},
+};
+
+class CursorOver : public ::testing::TestWithParam<Over> {};
+
+TEST_P(CursorOver, ShowsTheExpectedPixel) {
+    const Over& o = GetParam();
+    Surface s(64, 64);
+    std::fill(s.pixels(), s.pixels() + 64 * 64, o.background);
+    const Point at{24, 20};
+    draw_cursor(s, at, o.cursor);
+    EXPECT_EQ(s.get(at.x + o.from_hot.x, at.y + o.from_hot.y), o.expected);
+    EXPECT_TRUE(s.damage().empty()) << "drawn on a copy, never presented";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CursorOver, ::testing::ValuesIn(kOver),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CursorPicture, DrawnAtTheEdgesIsClippedToTheSurface) {
+    for (const Point at : {Point{0, 0}, Point{-31, -31}, Point{9, 9}, Point{40, 40}, Point{-100, 5}}) {
+        Surface s(10, 10);
+        std::fill(s.pixels(), s.pixels() + 100, kTeal);
+        CursorImage solid;
+        solid.and_mask.fill(0);
+        solid.hot = {0, 0};
+        draw_cursor(s, at, solid);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const bool under = x >= at.x && y >= at.y && x < at.x + 32 && y < at.y + 32;
+                EXPECT_EQ(s.get(x, y), under ? kBlack : kTeal) << x << "," << y << " at " << at.x << "," << at.y;
+            }
+    }
+}
+
+TEST(CursorPicture, NoneShowsNothing) {
+    Surface s(40, 40);
+    std::fill(s.pixels(), s.pixels() + 40 * 40, kTeal);
+    draw_cursor(s, {5, 5}, CursorImage{});
+    for (int i = 0; i < 40 * 40; ++i) ASSERT_EQ(s.pixels()[i], kTeal) << i;
+}
+
+bool same_pixel(const CursorImage& a, int ax, int ay, const CursorImage& b, int bx, int by) {
+    return a.and_bit(ax, ay) == b.and_bit(bx, by) && a.xor_bit(ax, ay) == b.xor_bit(bx, by);
+}
+
+TEST(CursorPicture, MirroredAndTransposedMoveEveryPixelAndTheHotSpot) {
+    constexpr std::string_view rows[] = {"#o", "~.#", "...o"};
+    const CursorImage c = cursor_from_rows(rows, {3, 2});
+    const CursorImage m = mirrored(c), t = transposed(c);
+    EXPECT_EQ(m.hot, (Point{28, 2}));
+    EXPECT_EQ(t.hot, (Point{2, 3}));
+    for (int y = 0; y < kCursorSize; ++y)
+        for (int x = 0; x < kCursorSize; ++x) {
+            EXPECT_TRUE(same_pixel(c, x, y, m, kCursorSize - 1 - x, y)) << x << "," << y;
+            EXPECT_TRUE(same_pixel(c, x, y, t, y, x)) << x << "," << y;
+        }
+    EXPECT_FALSE(same_pixel(c, 0, 0, c, 1, 0)) << "the rows were read";
+}
+
+// Drawn by hand, these are the same turned half round their hot spot; a slip of one
+// character in a row breaks that.
+TEST(CursorPicture, SymmetricCursorsAreSymmetricAboutTheirHotSpot) {
+    for (LPCSTR id : {IDC_IBEAM, IDC_CROSS, IDC_SIZE, IDC_SIZENS, IDC_SIZEWE}) {
+        const CursorImage& c = system(id);
+        int opaque = 0;
+        for (int y = 0; y < kCursorSize; ++y)
+            for (int x = 0; x < kCursorSize; ++x) {
+                const int tx = 2 * c.hot.x - x, ty = 2 * c.hot.y - y;
+                const bool inside = tx >= 0 && ty >= 0 && tx < kCursorSize && ty < kCursorSize;
+                const bool shown = !c.and_bit(x, y) || c.xor_bit(x, y);
+                opaque += shown;
+                if (inside) EXPECT_TRUE(same_pixel(c, x, y, c, tx, ty)) << uintptr_t(id) << " at " << x << "," << y;
+                else EXPECT_FALSE(shown) << uintptr_t(id) << " at " << x << "," << y;
+            }
+        EXPECT_GT(opaque, 20) << uintptr_t(id);
+    }
+}
+
+TEST(CursorPicture, EverySystemCursorHasAPictureAndOthersNone) {
+    for (LPCSTR id : {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW, IDC_SIZE, IDC_ICON,
+                      IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS}) {
+        EXPECT_EQ(LoadCursor(0, id), HCURSOR(reinterpret_cast<uintptr_t>(id)));
+        const CursorImage& c = system(id);
+        EXPECT_TRUE(c.hot.x >= 0 && c.hot.y >= 0 && c.hot.x < kCursorSize && c.hot.y < kCursorSize);
+        EXPECT_NE(c, CursorImage{}) << uintptr_t(id);
+    }
+    for (uintptr_t id : {0u, 32517u, 32639u, 32646u, 32650u})
+        EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(id)), HCURSOR(0)) << id;
+    EXPECT_EQ(system_cursor(HCURSOR(32517)), nullptr);
+}
+
+}  // namespace
+}  // namespace w16
