@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     Scheduler& scheduler = session.scheduler();
     SignalWatch signals([&scheduler] { scheduler.interrupt(); });
     Driver driver(session);
+    driver.draw_cursor_in_snapshots(opt.cursor);
     bool real_time = session.backend().real_time();
 
     HTASK first = 0;

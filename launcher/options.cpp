@@ -81,7 +81,8 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
             has_value = true;
         }
 
-        bool is_flag = name == "--text" || name == "--join" || name == "--help" || name == "--version";
+        bool is_flag = name == "--text" || name == "--cursor" || name == "--join" || name == "--help" ||
+                       name == "--version";
         static const char* const valued[] = {"--backend", "--screen", "--mode", "--winver",
                                              "--script", "--time", "--snapshot", "--scale"};
         bool takes_value = false;
@@ -96,6 +97,7 @@ bool parse_options(int argc, char** argv, LauncherOptions& options, std::string&
                 return false;
             }
             if (name == "--text") o.text = true;
+            if (name == "--cursor") o.cursor = true;
             if (name == "--join") o.join = true;
             if (name == "--help") o.help = true;
             if (name == "--version") o.version = true;
@@ -257,6 +259,9 @@ std::string usage_text() {
            "                     have ended or the window is closed.\n"
            "  --snapshot FILE    write the screen as PNG when the session ends; FILE must\n"
            "                     end in .png\n"
+           "  --cursor           draw the mouse pointer into every snapshot (--snapshot and\n"
+           "                     the script's snap), its shape at its last position; the\n"
+           "                     screen and the text capture are left without it\n"
            "  --text             print the text capture when the session ends (the default\n"
            "                     headless when no --snapshot is given); a minimized\n"
            "                     window's line ends in (iconic)\n"
@@ -284,11 +289,13 @@ std::string usage_text() {
            "snapshot and the text capture; w16 then ends by the same signal.\n"
            "\n"
            "Script commands, one a line ('#' starts a comment): wait MS, type TEXT,\n"
-           "key NAME [xN], click X Y, drag X1 Y1 X2 Y2, resize W H, move X Y, close,\n"
-           "snap FILE, snaptext FILE, start PROGRAM [ARGS], clipboard-set FILE (the file's\n"
-           "text on the clipboard), clipboard-get FILE (the clipboard's text to the file),\n"
-           "wheel X Y N (N notches, down when positive). Key names, in any case, after\n"
-           "any of Shift, Ctrl and Alt joined by '+' (Alt+F4, Shift+Tab):\n" +
+           "key NAME [xN], click X Y, hover X Y (the mouse moved there, no button down),\n"
+           "drag X1 Y1 X2 Y2, resize W H, move X Y, close, snap [--cursor] FILE (with\n"
+           "--cursor, the mouse pointer drawn in), snaptext FILE, start PROGRAM [ARGS],\n"
+           "clipboard-set FILE (the file's text on the clipboard), clipboard-get FILE (the\n"
+           "clipboard's text to the file), wheel X Y N (N notches, down when positive).\n"
+           "Key names, in any case, after any of Shift, Ctrl and Alt joined by '+'\n"
+           "(Alt+F4, Shift+Tab):\n" +
            wrapped(key_name_list(), "  ");
 }
 

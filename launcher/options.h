@@ -20,6 +20,7 @@ struct LauncherOptions {
     std::string script;  // "-" = standard input
     int time_ms = -1;    // -1 = not given
     std::string snapshot;
+    bool cursor = false;  // snapshots draw the mouse pointer
     bool text = false;
     int scale = 1;
     bool join = false;

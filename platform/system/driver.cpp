@@ -9,6 +9,7 @@
 #include "system/session.h"
 #include "system/text_capture.h"
 #include "user/clipboard.h"
+#include "user/cursor.h"
 #include "user/window_manager.h"
 
 namespace w16 {
@@ -148,9 +149,16 @@ bool Driver::close_all(uint64_t limit_ms) {
     return session_.scheduler().run_until_finished(limit_ms);
 }
 
-bool Driver::snapshot(const std::string& path, std::string& error) {
+bool Driver::snapshot(const std::string& path, std::string& error, bool cursor) {
     session_.scheduler().run_until_idle();
-    return session_.wm().with_caret([&] { return write_png(session_.screen(), path, error); });
+    WindowManager& wm = session_.wm();
+    return wm.with_caret([&] {
+        const CursorImage* pointer = (cursor || cursor_in_snapshots_) ? system_cursor(wm.cursor()) : nullptr;
+        if (!pointer) return write_png(session_.screen(), path, error);
+        Surface copy = session_.screen();
+        draw_cursor(copy, wm.cursor_pos(), *pointer);
+        return write_png(copy, path, error);
+    });
 }
 
 void Driver::wheel(int x, int y, int notches) {
@@ -201,6 +209,9 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
     case K::click:
         click(n(0), n(1));
         return true;
+    case K::hover:
+        hover(n(0), n(1));
+        return true;
     case K::drag:
         drag(n(0), n(1), n(2), n(3));
         return true;
@@ -214,7 +225,7 @@ bool Driver::run(const ScriptCommand& c, std::string& error) {
         close_active();
         return true;
     case K::snap:
-        if (!snapshot(c.text, error)) {
+        if (!snapshot(c.text, error, c.cursor)) {
             error = "line " + std::to_string(c.line) + ": " + error;
             return false;
         }

@@ -18,6 +18,8 @@ public:
     void press(const KeyStroke& key, int times = 1);
     void type(const std::string& text);
     void click(int x, int y);
+    // The mouse moved to (x, y) with no button down.
+    void hover(int x, int y) { mouse(0, x, y, false); }
     void drag(int x1, int y1, int x2, int y2);
     // The active top-level window: outer size or top-left corner, as a frame drag does.
     void resize_active(int width, int height);
@@ -27,7 +29,11 @@ public:
     // Closes every top-level window as a user would and lets the tasks end; false if
     // some task was still running after limit_ms of session time.
     bool close_all(uint64_t limit_ms = 10000);
-    bool snapshot(const std::string& path, std::string& error);
+    // Writes the screen as PNG. With cursor, or after draw_cursor_in_snapshots(true), the
+    // mouse pointer is drawn in, its current shape at its last position, in what is
+    // written only: the screen itself, the text capture and the repaint check never see it.
+    bool snapshot(const std::string& path, std::string& error, bool cursor = false);
+    void draw_cursor_in_snapshots(bool on) { cursor_in_snapshots_ = on; }
     // The wheel turned over (x, y), notches toward the user when positive.
     void wheel(int x, int y, int notches);
     // A file's text (UTF-8, or Latin 1 where it is not UTF-8) on the clipboard as CF_TEXT,
@@ -45,6 +51,7 @@ private:
     void step();
 
     Session& session_;
+    bool cursor_in_snapshots_ = false;
 };
 
 }  // namespace w16

@@ -33,16 +33,17 @@ struct CommandInfo {
 
 using namespace script_limits;
 
-constexpr std::array<CommandInfo, 14> commands_table{{
+constexpr std::array<CommandInfo, 15> commands_table{{
     {Kind::wait, "wait", 1, 0, wait_ms, "wait MS"},
     {Kind::type, "type", -1, 0, 0, "type TEXT"},
     {Kind::key, "key", -1, 0, 0, "key NAME [xN]"},
     {Kind::click, "click", 2, -coordinate, coordinate, "click X Y"},
+    {Kind::hover, "hover", 2, -coordinate, coordinate, "hover X Y"},
     {Kind::drag, "drag", 4, -coordinate, coordinate, "drag X1 Y1 X2 Y2"},
     {Kind::resize, "resize", 2, 0, coordinate, "resize W H"},
     {Kind::move, "move", 2, -coordinate, coordinate, "move X Y"},
     {Kind::close, "close", 0, 0, 0, "close"},
-    {Kind::snap, "snap", -1, 0, 0, "snap FILE"},
+    {Kind::snap, "snap", -1, 0, 0, "snap [--cursor] FILE"},
     {Kind::snaptext, "snaptext", -1, 0, 0, "snaptext FILE"},
     {Kind::start, "start", -1, 0, 0, "start PROGRAM [ARGS]"},
     {Kind::clipboard_set, "clipboard-set", -1, 0, 0, "clipboard-set FILE"},
@@ -196,6 +197,11 @@ LineResult parse_line(const std::string& line, ScriptCommand& c, std::string& er
         return LineResult::command;
     }
     case Kind::snap:
+        if (!args.empty() && args[0] == "--cursor") {
+            c.cursor = true;
+            rest = rest.substr(rest.find("--cursor") + 8);
+        }
+        [[fallthrough]];
     case Kind::snaptext:
     case Kind::clipboard_set:
     case Kind::clipboard_get:

@@ -5,11 +5,13 @@
 //                        \\ a backslash
 //   key NAME [xN]        press and release a key N times (names in keys.h)
 //   click X Y            left-button click
+//   hover X Y            move the mouse there, no button down
 //   drag X1 Y1 X2 Y2     press, move, release
 //   resize W H           give the active top-level window this outer size
 //   move X Y             move the active top-level window's top-left corner there
 //   close                close the active window as a user would
-//   snap FILE            write the screen as PNG now
+//   snap [--cursor] FILE write the screen as PNG now; with --cursor, the mouse pointer
+//                        drawn in
 //   snaptext FILE        write the text capture now
 //   start PROGRAM [ARGS] start a further program in the session
 //   clipboard-set FILE   put the file's text on the clipboard (CF_TEXT)
@@ -43,12 +45,12 @@ namespace w16 {
 
 struct ScriptCommand {
     enum class Kind {
-        wait, type, key, click, drag, resize, move, close, snap, snaptext, start,
+        wait, type, key, click, hover, drag, resize, move, close, snap, snaptext, start,
         clipboard_set, clipboard_get, wheel,
     };
     Kind kind = Kind::wait;
     int line = 0;               // 1-based line of the script
-    std::vector<int> numbers;   // wait: MS; click, move: X Y; drag: X1 Y1 X2 Y2; resize: W H;
+    std::vector<int> numbers;   // wait: MS; click, hover, move: X Y; drag: X1 Y1 X2 Y2; resize: W H;
                                 // wheel: X Y N
     std::string text;           // type: the characters, escapes decoded ('\n' for Enter,
                                 // each one typable by key_for_char); snap, snaptext,
@@ -56,6 +58,7 @@ struct ScriptCommand {
     std::string args;           // start: the program's command line, joined by single spaces
     KeyStroke key;              // key
     int repeat = 1;             // key
+    bool cursor = false;        // snap: with the mouse pointer drawn in
 };
 
 namespace script_limits {
