@@ -73,7 +73,7 @@ TEST(Options, EveryOption) {
     LauncherOptions o = parse_ok({"--backend", "headless", "--screen", "800x600", "--mode", "real",
                                   "--winver", "3.10", "--script", "-", "--time", "5000",
                                   "--snapshot", "shot.png", "--text", "--scale", "2", "--join",
-                                  "ostrid"});
+                                  "--cursor", "ostrid"});
     EXPECT_EQ(o.backend, "headless");
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
@@ -86,6 +86,8 @@ TEST(Options, EveryOption) {
     EXPECT_TRUE(o.text);
     EXPECT_EQ(o.scale, 2);
     EXPECT_TRUE(o.join);
+    EXPECT_TRUE(o.cursor);
+    EXPECT_FALSE(parse_ok({"ostrid"}).cursor);
     EXPECT_EQ(programs(o), (Programs{{"ostrid", ""}}));
 }
 
@@ -122,9 +124,11 @@ TEST(Options, HelpAndVersionNeedNoProgram) {
 TEST(Options, HelpNamesEveryOptionProgramAndKey) {
     std::string help = usage_text();
     for (const char* word : {"--backend", "--screen", "--scale", "--mode", "--winver", "--script",
-                             "--time", "--snapshot", "--text", "--join", "--version", "--help",
+                             "--time", "--snapshot", "--cursor", "hover", "--text", "--join", "--version", "--help",
                              "ostrid", "tamble2", "tamble3", "VORMIC", "vcat", "vecho", "W16_PATH",
-                             "W16_BACKEND", "DISPLAY", "simulated", "Escape", "KP_Enter", "Prior"})
+                             "W16_BACKEND", "DISPLAY", "simulated", "Escape", "KP_Enter", "Prior",
+                             "proportional System", "Copy all", "Paste", "icon", "wheel", "clipboard-set",
+                             "clipboard-get", "I-beam"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
@@ -198,6 +202,7 @@ TEST(Options, UsageErrors) {
         {{"--scale", "0", "x"}, "bad scale '0' (1 to 8)"},
         {{"--backend", "sdl", "x"}, "unknown backend 'sdl' (headless or x11)"},
         {{"--text=1", "x"}, "--text takes no value"},
+        {{"--cursor=yes", "x"}, "--cursor takes no value"},
         {{""}, "empty program name"},
         {{"x", "+", ""}, "empty program name"},
         {{"+", "x"}, "no program before '+'"},

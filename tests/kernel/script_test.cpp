@@ -39,8 +39,10 @@ TEST(Script, EveryCommand) {
         "start tamble2\n"
         "clipboard-set in put.txt\n"
         "CLIPBOARD-GET out.txt # the clipboard\n"
-        "wheel 100 -20 -3\n");
-    ASSERT_EQ(c.size(), 16u);
+        "wheel 100 -20 -3\n"
+        "hover 5 -6\n"
+        "snap --cursor  shot two.png\n");
+    ASSERT_EQ(c.size(), 18u);
     EXPECT_EQ(c[0].kind, Kind::wait);
     EXPECT_EQ(c[0].numbers, std::vector<int>{500});
     EXPECT_EQ(c[0].line, 2);
@@ -78,6 +80,12 @@ TEST(Script, EveryCommand) {
     EXPECT_EQ(c[14].text, "out.txt");
     EXPECT_EQ(c[15].kind, Kind::wheel);
     EXPECT_EQ(c[15].numbers, (std::vector<int>{100, -20, -3}));
+    EXPECT_EQ(c[16].kind, Kind::hover);
+    EXPECT_EQ(c[16].numbers, (std::vector<int>{5, -6}));
+    EXPECT_FALSE(c[9].cursor);
+    EXPECT_EQ(c[17].kind, Kind::snap);
+    EXPECT_TRUE(c[17].cursor);
+    EXPECT_EQ(c[17].text, "shot two.png");
 }
 
 TEST(Script, CommentsBlanksAndLineEnds) {
@@ -166,6 +174,10 @@ TEST(Script, BadLines) {
         {"type \xE2\x86\x92", "line 1: type: character U+2192 cannot be typed"},
         {"type a\x1e", "line 1: type: character 0x1E cannot be typed"},
         {"snap", "line 1: snap: missing file name"},
+        {"snap --cursor", "line 1: snap: missing file name"},
+        {"snap --cursor  # no file", "line 1: snap: missing file name"},
+        {"hover 1", "line 1: hover: needs 2 numbers, got 1 (hover X Y)"},
+        {"hover 1 40000", "line 1: hover: '40000' is out of range (-32767 to 32767)"},
         {"snaptext   # none", "line 1: snaptext: missing file name"},
         {"start", "line 1: start: missing program"},
         {"clipboard-set", "line 1: clipboard-set: missing file name"},

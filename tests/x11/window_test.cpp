@@ -5,10 +5,7 @@
 #include <X11/Xutil.h>
 
 #include "user/cursor.h"
-
-#ifdef W16_TEST_XFIXES
-#include <X11/extensions/Xfixes.h>
-#endif
+#include "x11/cursor_probe.h"
 
 namespace w16 {
 namespace {
@@ -59,42 +56,18 @@ TEST_F(WindowTest, CloseRequestBecomesQuit) {
     EXPECT_TRUE(XGetWindowAttributes(probe_->display(), backend_->window(), &a));
 }
 
-#ifdef W16_TEST_XFIXES
-// What the X cursor should show at pixel (x, y) of the window's scale, as XFixes gives
-// it (ARGB): X cursors cannot invert, so inverting pixels are black.
-unsigned long expected_argb(const CursorImage& c, int x, int y, int scale) {
-    const bool a = c.and_bit(x / scale, y / scale), v = c.xor_bit(x / scale, y / scale);
-    if (a && !v) return 0;
-    return (v && !a) ? 0xFFFFFFFFul : 0xFF000000ul;
-}
-
 class CursorTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        int event_base, error_base;
-        if (!XFixesQueryExtension(probe_->display(), &event_base, &error_base))
-            GTEST_SKIP() << "the server has no XFIXES";
+        if (!testing::can_read_cursor(probe_->display())) GTEST_SKIP() << "the server cannot show its cursor";
         xdotool({"mousemove", "--window", window_id(), "20", "20"});
     }
-    // The pixels of the cursor the server shows now that differ from the picture at
-    // the window's scale, or -1 when it shows no cursor of that size and hot spot.
     int differences(const CursorImage& picture) {
         backend_->set_cursor(picture);
         backend_->sync();
-        XFixesCursorImage* c = XFixesGetCursorImage(probe_->display());
-        if (!c) return -1;
-        int out = 0;
-        if (c->width != kCursorSize * kScale || c->height != kCursorSize * kScale ||
-            c->xhot != picture.hot.x * kScale + kScale / 2 || c->yhot != picture.hot.y * kScale + kScale / 2)
-            out = -1;
-        for (int y = 0; out >= 0 && y < c->height; ++y)
-            for (int x = 0; x < c->width; ++x)
-                out += (c->pixels[size_t(y) * c->width + size_t(x)] & 0xFFFFFFFFul) !=
-                       expected_argb(picture, x, y, kScale);
-        XFree(c);
-        return out;
+        return testing::cursor_differences(probe_->display(), picture, kScale);
     }
 };
 
@@ -117,14 +90,13 @@ TEST_F(CursorTest, InvertingPixelsComeOutBlackAndNoneShowsNothing) {
 TEST_F(CursorTest, ManyPicturesOneAfterAnother) {
     // More than the backend keeps at once: the oldest are made again when shown again.
     for (int round = 0; round < 2; ++round)
-        for (int n = 0; n < 80; n += 7) {
+        for (int n = 0; n < 80; ++n) {
             CursorImage picture;
             picture.and_mask[size_t(n % kCursorSize)] = 0;
-            picture.hot = {n % kCursorSize, 3};
+            picture.hot = {n / kCursorSize, 3};
             EXPECT_EQ(differences(picture), 0) << n;
         }
 }
-#endif
 
 }  // namespace
 }  // namespace w16
