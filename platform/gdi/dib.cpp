@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "gdi/row_enlargement.h"
 
 namespace w16 {
 
@@ -106,23 +109,6 @@ void decode_row(const DibLayout& dib, const ByteExpansion& bytes, const uint8_t*
     }
 }
 
-// Four pixels, stored at once.
-using Lanes = uint32_t __attribute__((vector_size(16)));
-constexpr int lane_count = 4;
-
-// An enlarged row: source pixel k repeated runs[k] times, one after the other. Every
-// run is stored four pixels at a time, the last store of a run reaching up to three
-// pixels past it, into what the next run overwrites or into the slack beyond the row.
-void repeat_runs(const Pixel* line, const int32_t* runs, int64_t count, Pixel* out) {
-    for (int64_t k = 0; k < count; ++k) {
-        const Lanes v = Lanes{} + line[k];
-        const int32_t n = runs[k];
-        std::memcpy(out, &v, sizeof v);
-        for (int32_t j = lane_count; j < n; j += lane_count) std::memcpy(out + j, &v, sizeof v);
-        out += n;
-    }
-}
-
 // floor((2i + 1) * src / (2 * dst)): the source offset that destination offset i shows.
 inline int64_t source_offset(int64_t i, int64_t src, int64_t dst) {
     return (2 * i + 1) * src / (2 * dst);
@@ -183,12 +169,11 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     for (int x = x0; x < x1; ++x) xmap[x - x0] = int32_t(source_col(x) - first_col);
     const int64_t cols = source_col(x1 - 1) - first_col + 1;
     // Enlarged across (fewer source columns than destination ones), a row is made from
-    // runs of repeated pixels; reduced, each destination pixel picks its own.
-    std::vector<int32_t> runs;
-    if (cols < span) {
-        runs.assign(static_cast<size_t>(cols), 0);
-        for (int32_t m : xmap) ++runs[size_t(m)];
-    }
+    // its source pixels as RowEnlargement plans; reduced, each destination pixel picks
+    // its own.
+    const bool enlarged = cols < span;
+    std::optional<RowEnlargement> enlargement;
+    if (enlarged) enlargement.emplace(xmap, cols);
 
     std::vector<Rect> pieces;
     for (const Rect& c : clip.rects()) {
@@ -200,15 +185,15 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     // destination row that shows it copies its pieces from there.
     const auto* base = static_cast<const uint8_t*>(bits);
     const ByteExpansion bytes(dib);
-    std::vector<Pixel> line(static_cast<size_t>(cols < span ? cols : 0));
-    std::vector<Pixel> made(static_cast<size_t>(span) + lane_count);
+    std::vector<Pixel> line(enlarged ? static_cast<size_t>(cols) + RowEnlargement::slack : 0);
+    std::vector<Pixel> made(static_cast<size_t>(span) + RowEnlargement::slack);
     auto make_row = [&](int64_t r) {
         const uint8_t* row = base + uint64_t(r) * dib.stride;
         if (cols == span) {
             decode_row(dib, bytes, row, first_col, first_col + cols, made.data());
-        } else if (cols < span) {
+        } else if (enlarged) {
             decode_row(dib, bytes, row, first_col, first_col + cols, line.data());
-            repeat_runs(line.data(), runs.data(), cols, made.data());
+            enlargement->make(line.data(), made.data());
         } else {
             for (int i = 0; i < span; ++i) made[size_t(i)] = pixel_at(dib, row, first_col + xmap[size_t(i)]);
         }

@@ -10,6 +10,7 @@
 
 #include "gdi/dib.h"
 #include "gdi/font.h"
+#include "gdi/row_enlargement.h"
 #include "gdi/gdi.h"
 #include "gdi/test_print.h"
 
@@ -268,6 +269,32 @@ TEST_P(DibAgainstPixelByPixel, AgreesEverywhere) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, DibAgainstPixelByPixel, ::testing::Values(1, 4, 8, 24),
                          [](const auto& info) { return "bpp" + std::to_string(info.param); });
+
+// Both ways of making an enlarged row, whichever the processor here takes in
+// StretchDIBits: every destination pixel shows its own source pixel, over enlargements
+// from barely to a hundredfold, starting anywhere in the mapping.
+TEST(RowEnlargementTest, BothMethodsShowEachPixelsOwnSource) {
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 500; ++round) {
+        const int64_t sw = pick(1, 60), dw = sw + pick(1, pick(0, 1) ? 5 : 6000);
+        const int64_t from = pick(0, int(dw) - 1), to = pick(int(from) + 1, int(dw));
+        std::vector<int32_t> xmap;
+        const int64_t first = (2 * from + 1) * sw / (2 * dw);
+        for (int64_t i = from; i < to; ++i) xmap.push_back(int32_t((2 * i + 1) * sw / (2 * dw) - first));
+        const int64_t cols = xmap.back() + 1;
+        std::vector<Pixel> line(size_t(cols) + RowEnlargement::slack);
+        for (Pixel& p : line) p = Pixel(rng());
+        for (auto method : {RowEnlargement::Method::picked, RowEnlargement::Method::runs}) {
+            std::vector<Pixel> out(xmap.size() + RowEnlargement::slack);
+            RowEnlargement(xmap, cols, method).make(line.data(), out.data());
+            for (size_t i = 0; i < xmap.size(); ++i)
+                ASSERT_EQ(out[i], line[size_t(xmap[i])]) << "round " << round << ", pixel " << i << ", "
+                                                         << sw << " onto " << dw
+                                                         << (method == RowEnlargement::Method::runs ? " by runs" : "");
+        }
+    }
+}
 
 TEST_F(DibTest, SourceRectangleOriginIsTheLowerLeftForBottomUp) {
     Picture p = make_picture(8);
