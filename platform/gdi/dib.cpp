@@ -199,13 +199,15 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
         }
     };
 
-    Pixel* pixels = surface.pixels();
+    // Every pixel of every piece is written, and none is read.
+    Pixel* pixels = nullptr;
+    for (const Rect& p : pieces) pixels = surface.overwrite(p);
     const size_t surface_width = size_t(surface.width());
     int64_t made_row = -1;
     for (int y = y0; y < y1; ++y) {
-        Pixel* row = pixels + size_t(y) * surface_width;
         for (const Rect& p : pieces) {
             if (y < p.top || y >= p.bottom) continue;
+            Pixel* row = pixels + size_t(y) * surface_width;
             const int64_t r = source_row(y);
             if (r != made_row) {
                 make_row(r);

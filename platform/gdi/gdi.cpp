@@ -187,6 +187,14 @@ bool Gdi::fill_with_class_brush(const Region& clip, const Rect& screen_rect, HBR
     return true;
 }
 
+bool Gdi::erase_with_class_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush) {
+    Pixel c;
+    bool hollow;
+    if (!brush_or_system_color(brush, true, c, hollow)) return false;
+    if (!hollow) screen_.fill_rect_later(clip, screen_rect, c);
+    return true;
+}
+
 // ---------------------------------------------------------------- the Windows calls
 
 HGDIOBJ Gdi::select_object(HDC hdc, HGDIOBJ handle) {

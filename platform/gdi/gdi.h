@@ -80,6 +80,9 @@ public:
     // The same for a class's hbrBackground, which may also be a system colour given as
     // COLOR_x + 1 (colour from sys_color).
     bool fill_with_class_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush);
+    // A window's background erased with its class brush: the same, but the pixels are
+    // written only where the paint does not draw over them first (Surface::fill_rect_later).
+    bool erase_with_class_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush);
 
     // ---- the Windows calls
     HGDIOBJ select_object(HDC hdc, HGDIOBJ object);

@@ -173,13 +173,45 @@ std::vector<TextCell> Surface::text_cells(const Rect& area) const {
 
 void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
+        cover(p);
         for (int y = p.top; y < p.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + p.left], p.width(), color);
         forget_anchors(p);
         add_damage(p);
     });
 }
 
+void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
+    settle();
+    later_color_ = color;
+    for_each_piece(clip, r, bounds(), [&](const Rect& p) {
+        later_.add(p);
+        forget_anchors(p);
+        add_damage(p);
+    });
+}
+
+void Surface::write_later() {
+    const Region waiting = std::move(later_);
+    later_.clear();
+    for (const Rect& p : waiting.rects())
+        for (int y = p.top; y < p.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + p.left], p.width(), later_color_);
+}
+
+void Surface::cover(const Rect& p) {
+    if (later_.empty() || !later_.intersects(p)) return;
+    later_.subtract(p);
+    // Many small pieces drawn over a waiting fill would cut it into ever more
+    // rectangles: past a few it is cheaper written.
+    if (later_.rects().size() > max_damage_rects) write_later();
+}
+
+Pixel* Surface::overwrite(const Rect& r) {
+    cover(r);
+    return pixels_.data();
+}
+
 void Surface::invert_rect(const Region& clip, const Rect& r) {
+    settle();
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
         for (int y = p.top; y < p.bottom; ++y) {
             Pixel* row = &pixels_[size_t(y) * width_ + p.left];
@@ -200,6 +232,7 @@ void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const 
                           int src_stride) {
     if (!src || w <= 0 || h <= 0) return;
     for_each_piece(clip, Rect{x, y, x + w, y + h}, bounds(), [&](const Rect& p) {
+        cover(p);
         for (int py = p.top; py < p.bottom; ++py)
             std::memcpy(&pixels_[size_t(py) * width_ + p.left],
                         src + ptrdiff_t(py - y) * src_stride + (p.left - x),
@@ -212,6 +245,7 @@ void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const 
 void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                         int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
     if (!text || count <= 0 || font.width <= 0 || font.height <= 0) return;
+    settle();
     if (font.proportional()) {
         draw_proportional(clip, x, y, font, text, count, fg, bg, opaque, record_text);
         return;
@@ -349,6 +383,7 @@ bool Surface::shows_glyph(int x, int y, const Glyphs& font, uint8_t ch, Pixel fg
 }
 
 void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
+    settle();
     Rect a = area.intersect(bounds());
     if (a.empty() || (dx == 0 && dy == 0)) return;
     // Destination pixels whose source lies inside the area too.

@@ -49,9 +49,16 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Rect bounds() const { return {0, 0, width_, height_}; }
-    const Pixel* pixels() const { return pixels_.data(); }
-    Pixel* pixels() { return pixels_.data(); }
-    Pixel get(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
+    // The pixels, with any fill that fill_rect_later left waiting written first.
+    const Pixel* pixels() const {
+        settle();
+        return pixels_.data();
+    }
+    Pixel* pixels() {
+        settle();
+        return pixels_.data();
+    }
+    Pixel get(int x, int y) const { return pixels()[size_t(y) * width_ + x]; }
 
     // Every drawing call is clipped to clip and to the surface, and adds what it
     // touched to the damage region.
@@ -75,6 +82,16 @@ public:
     // old pixels (the caller invalidates it).
     void scroll(const Region& clip, const Rect& area, int dx, int dy);
 
+    // Fills r as fill_rect does, its text cells forgotten and its damage added at once,
+    // but writes the pixels only when something reads them or draws over part of them:
+    // what is drawn over whole first (an erased background under a picture) is written
+    // once. A second such fill writes the first.
+    void fill_rect_later(const Region& clip, const Rect& r, Pixel color);
+    // For callers that write pixels directly over every pixel of r (inside the surface):
+    // a fill still waiting there is not written first. Returns the pixels as they are,
+    // with what waits elsewhere still unwritten: the caller reads nothing through it
+    // and writes nothing outside the rectangles it named.
+    Pixel* overwrite(const Rect& r);
     // For callers that write pixels() directly: forgets the text cells anchored in the
     // part of r inside clip and adds that part to the damage.
     void mark_drawn(const Region& clip, const Rect& r);
@@ -111,6 +128,13 @@ private:
     // again in the same place: recorded anew where the run records, kept as they are
     // where the clip leaves the anchor out (a row cut by a scrolled strip stays whole).
     void forget_overlapping(const Rect& drawn, const TextRun* run = nullptr);
+    // Writes the fill that fill_rect_later left waiting, if any.
+    void settle() const {
+        if (!later_.empty()) const_cast<Surface*>(this)->write_later();
+    }
+    void write_later();
+    // p is about to be written whole: what waits there is dropped.
+    void cover(const Rect& p);
 
     int width_;
     int height_;
@@ -123,6 +147,9 @@ private:
     int max_cell_width_ = 0;            // largest cell ever recorded
     int max_cell_height_ = 0;
     Region damage_;
+    // The fill that waits: where, and in which colour.
+    Region later_;
+    Pixel later_color_ = 0;
 };
 
 }  // namespace w16

@@ -176,7 +176,7 @@ HDC WindowManager::get_dc(Window& w) {
 bool WindowManager::erase_background(Window& w, HDC hdc) {
     DeviceContext* dc = session_.gdi().dc(hdc);
     if (!dc) return false;
-    return session_.gdi().fill_with_class_brush(dc->clip, w.client, w.cls->wc.hbrBackground);
+    return session_.gdi().erase_with_class_brush(dc->clip, w.client, w.cls->wc.hbrBackground);
 }
 
 void WindowManager::scroll_window(Window& w, int dx, int dy, const Rect* scroll, const Rect* clip) {

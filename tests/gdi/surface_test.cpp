@@ -2,11 +2,14 @@
 // the text capture reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
 #include <w16/windows.h>
 
+#include "gdi/dib.h"
 #include "gdi/font.h"
 #include "screen/surface.h"
 #include "gdi/test_print.h"
@@ -295,6 +298,73 @@ TEST_F(SurfaceTest, DamageStaysBoundedAfterManySmallDraws) {
     for (int i = 0; i < 500; ++i) {
         Rect r{(i * 7) % 60, (i * 5) % 44, (i * 7) % 60 + 1, (i * 5) % 44 + 1};
         ASSERT_TRUE(s.damage().contains({r.left, r.top}));
+    }
+}
+
+// A fill left waiting is, to everything that reads the surface, the fill done at once:
+// random sequences of drawing calls on two surfaces, one of which fills later where the
+// other fills at once, show the same pixels, text cells and damage after every call.
+TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
+    const Font& font = *stock_font(SYSTEM_FIXED_FONT);
+    std::mt19937 rng(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto rect = [&] {
+        const int l = pick(-8, 60), t = pick(-8, 44);
+        return Rect{l, t, l + pick(1, 40), t + pick(1, 30)};
+    };
+    auto region = [&] {
+        Region r;
+        for (int n = pick(0, 3); n >= 0; --n) r.add(rect());
+        return r;
+    };
+    // A 4 x 3 picture of 24-bit pixels.
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h, h.biWidth = 4, h.biHeight = 3, h.biPlanes = 1, h.biBitCount = 24, h.biCompression = BI_RGB;
+    std::memcpy(info.data(), &h, sizeof h);
+    std::vector<uint8_t> bits(16 * 3);
+    for (uint8_t& b : bits) b = uint8_t(rng());
+    for (int round = 0; round < 300; ++round) {
+        Surface now(64, 48), later(64, 48);
+        for (int step = 0; step < 12; ++step) {
+            const Region clip = region();
+            const Rect r = rect();
+            const Pixel c = Pixel(rng()) & 0xFFFFFF;
+            const int op = pick(0, 7);
+            const int dx = pick(-9, 9), dy = pick(-9, 9);
+            for (Surface* s : {&now, &later}) {
+                switch (op) {
+                case 0:
+                case 1:
+                    if (s == &later) s->fill_rect_later(clip, r, c);
+                    else s->fill_rect(clip, r, c);
+                    break;
+                case 2: s->fill_rect(clip, r, c); break;
+                case 3: s->invert_rect(clip, r); break;
+                case 4: s->draw_text(clip, r.left, r.top, font, "ab c", 4, c, ~c & 0xFFFFFF, step % 2, true); break;
+                case 5: s->scroll(clip, r, dx, dy); break;
+                case 6:
+                    stretch_dib(*s, clip, r, {0, 0, 4, 3}, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                                bits.data(), bits.size(), info.size());
+                    break;
+                default: {
+                    std::vector<Pixel> block(size_t(r.width()) * size_t(r.height()), c);
+                    s->draw_pixels(clip, r.left, r.top, r.width(), r.height(), block.data(), r.width());
+                    break;
+                }
+                }
+            }
+            ASSERT_EQ(cell_rows(later, later.bounds()), cell_rows(now, now.bounds())) << "round " << round;
+            ASSERT_EQ(later.damage().rects(), now.damage().rects()) << "round " << round << ", step " << step << ", call " << op;
+            // Reading writes what waits, so the pixels are read now and then, letting
+            // fills wait through several calls; through the const view, as presenting
+            // and PNG read them.
+            if (step == 11 || pick(0, 3) == 0) {
+                const Surface& seen = later;
+                ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), 64 * 48 * sizeof(Pixel)), 0)
+                    << "round " << round << ", step " << step << ", call " << op;
+            }
+        }
     }
 }
 
