@@ -16,15 +16,27 @@ public:
     // The running session's; null with none (at most one runs in a process).
     static KernelContext* current();
 
-    virtual Scheduler& scheduler() = 0;
-    virtual GlobalMemory& global_memory() = 0;
-    virtual FileTable& files() = 0;
-    virtual ProcInstances& procs() = 0;
+    Scheduler& scheduler() { return *kernel_.scheduler; }
+    GlobalMemory& global_memory() { return *kernel_.global_memory; }
+    FileTable& files() { return *kernel_.files; }
+    ProcInstances& procs() { return *kernel_.procs; }
     // Null while the session is being made or taken down.
-    virtual const FaultHandlers* fault_handlers() const = 0;
-    virtual const KernelOptions& options() const = 0;
+    const FaultHandlers* fault_handlers() const { return kernel_.faults; }
+    const KernelOptions& options() const { return *kernel_.options; }
 
 protected:
+    // The parts, which the session owns and sets here as it makes them. Plain pointers
+    // rather than virtual calls: every Windows call goes through one of them.
+    struct Parts {
+        Scheduler* scheduler = nullptr;
+        GlobalMemory* global_memory = nullptr;
+        FileTable* files = nullptr;
+        ProcInstances* procs = nullptr;
+        const FaultHandlers* faults = nullptr;
+        const KernelOptions* options = nullptr;
+    };
+    Parts kernel_;
+
     ~KernelContext() = default;
 };
 

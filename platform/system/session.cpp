@@ -40,6 +40,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (g_session) throw std::logic_error("a w16 session is already running in this process");
     g_session = this;
     faults_ = std::make_unique<FaultHandlers>();
+    kernel_.faults = faults_.get();
     backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
     Scheduler::Host& host = *this;  // what the scheduler may ask of the session
     scheduler_ = std::make_unique<Scheduler>(host, *backend_, options_);
@@ -54,15 +55,21 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
          [this] { return backend_->fetch_clipboard(); }});
     files_ = std::make_unique<FileTable>();
     procs_ = std::make_unique<ProcInstances>();
+    kernel_ = {scheduler_.get(), global_.get(), files_.get(), procs_.get(), faults_.get(), &options_};
+    user_ = {nullptr, menus_.get(), clipboard_.get(), gdi_.get(), screen_.get(), backend_.get()};
     wm_ = std::make_unique<WindowManager>(*this);
+    user_.wm = wm_.get();
 }
 
 Session::~Session() {
     // The scheduler goes first: it abandons the tasks still running where they wait,
     // before what they might reach is taken down.
     scheduler_.reset();
+    kernel_.scheduler = nullptr;
     wm_.reset();
+    user_.wm = nullptr;
     faults_.reset();
+    kernel_.faults = nullptr;
     g_session = nullptr;
 }
 

@@ -29,19 +29,7 @@ public:
     // The session of this process (at most one runs at a time).
     static Session* current();
 
-    Scheduler& scheduler() override { return *scheduler_; }
-    GlobalMemory& global_memory() override { return *global_; }
-    FileTable& files() override { return *files_; }
-    ProcInstances& procs() override { return *procs_; }
-    const FaultHandlers* fault_handlers() const override { return faults_.get(); }
-    const SessionOptions& options() const override { return options_; }
-
-    WindowManager& wm() override { return *wm_; }
-    MenuTable& menus() override { return *menus_; }
-    Clipboard& clipboard() override { return *clipboard_; }
-    Gdi& gdi() override { return *gdi_; }
-    Surface& screen() override { return *screen_; }
-    Backend& backend() override { return *backend_; }
+    const SessionOptions& options() const { return options_; }
 
 private:
     bool has_message(Task& task) override;

@@ -19,14 +19,25 @@ public:
     // The running session's; null with none.
     static UserContext* current();
 
-    virtual WindowManager& wm() = 0;
-    virtual MenuTable& menus() = 0;
-    virtual Clipboard& clipboard() = 0;
-    virtual Gdi& gdi() = 0;
-    virtual Surface& screen() = 0;
-    virtual Backend& backend() = 0;
+    WindowManager& wm() { return *user_.wm; }
+    MenuTable& menus() { return *user_.menus; }
+    Clipboard& clipboard() { return *user_.clipboard; }
+    Gdi& gdi() { return *user_.gdi; }
+    Surface& screen() { return *user_.screen; }
+    Backend& backend() { return *user_.backend; }
 
 protected:
+    // As KernelContext's parts: owned by the session, set as it makes them.
+    struct Parts {
+        WindowManager* wm = nullptr;
+        MenuTable* menus = nullptr;
+        Clipboard* clipboard = nullptr;
+        Gdi* gdi = nullptr;
+        Surface* screen = nullptr;
+        Backend* backend = nullptr;
+    };
+    Parts user_;
+
     ~UserContext() = default;
 };
 
