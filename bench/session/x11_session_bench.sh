@@ -7,11 +7,14 @@
 #     one (VORMIC showing a picture) and an idle xterm;
 #  2. tamble3 headless through 10,000 s of session time: what each of its 10,000 timer
 #     ticks costs on the wall clock, the run without ticks taken off;
-#  3. 100,000 lines of 80 characters shown by vcat (painting on) against `xterm -e cat`,
-#     each timed from start to the last line shown: the ratio w16 / xterm.
-# Usage: bench/session/x11_session_bench.sh [BUILD_DIR]
+#  3. 100,000 and 1,000,000 lines of 80 characters shown by vcat (painting on) against
+#     `xterm -e cat`, each timed from start to the last line shown, on a 640x480 screen
+#     against an 80x24 xterm and on 1920x1080 against 180x50: the ratio w16 / xterm,
+#     the median of paired runs.
+# Usage: bench/session/x11_session_bench.sh [BUILD_DIR] [RUNS]  (RUNS default 3)
 set -euo pipefail
 build=${1:-build}
+runs=${2:-3}
 w16="$build/w16"
 [ -x "$w16" ] || { echo "no $w16; build first" >&2; exit 2; }
 for tool in Xvfb xterm; do
@@ -21,7 +24,7 @@ work=$(mktemp -d)
 cleanup() { kill "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2048x1152x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 sleep 1
@@ -76,17 +79,31 @@ ticks=$(tick_us 10000500)
 awk -v a="$none" -v b="$ticks" \
     'BEGIN { printf "tamble3 headless, per timer tick: %.1f us of wall time\n", (b - a) / 10000 }'
 
-python3 - "$work/lines.txt" <<'PY'
+python3 - "$work" <<'PY'
 import sys
-with open(sys.argv[1], "w") as f:
-    for i in range(100000):
-        f.write(("%06d " % i + "abcdefghijklmnopqrstuvwxyz" * 3)[:80] + "\n")
+line = lambda i: ("%06d " % (i % 1000000) + "abcdefghijklmnopqrstuvwxyz" * 3)[:80] + "\n"
+for name, count in (("lines100k.txt", 100000), ("lines1m.txt", 1000000)):
+    with open(sys.argv[1] + "/" + name, "w") as f:
+        f.writelines(line(i) for i in range(count))
 PY
 now() { date +%s.%N; }
-t0=$(now)
-"$w16" --backend x11 --time 0 vcat "$work/lines.txt" >/dev/null 2>&1
-t1=$(now)
-xterm -geometry 80x24 -e cat "$work/lines.txt" >/dev/null 2>&1
-t2=$(now)
-awk -v a="$t0" -v b="$t1" -v c="$t2" \
-    'BEGIN { printf "100,000 lines shown, time ratio w16 vcat / xterm -e cat: %.3f (target <= 1.0)\n", (b - a) / (c - b) }'
+# One pair: w16 vcat at SCREEN, then xterm of GEOMETRY, on FILE; prints the ratio.
+pair() {
+    local screen=$1 geometry=$2 file=$3 t0 t1 t2
+    t0=$(now)
+    "$w16" --backend x11 --screen "$screen" --time 0 vcat "$file" >/dev/null 2>&1
+    t1=$(now)
+    xterm -geometry "$geometry" -e cat "$file" >/dev/null 2>&1
+    t2=$(now)
+    awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "%.3f\n", (b - a) / (c - b) }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+for lines in 100k 1m; do
+    for spec in "640x480 80x24 0.5" "1920x1080 180x50 0.6"; do
+        set -- $spec
+        ratios=$(for ((i = 0; i < runs; i++)); do pair "$1" "$2" "$work/lines$lines.txt"; done)
+        m=$(echo "$ratios" | awk '{ print $1 }' | median)
+        echo "$lines lines, w16 vcat at $1 / xterm $2 -e cat: median $m of $runs (target <= $3)" \
+             "(runs:$(echo "$ratios" | awk '{ printf " %s", $1 }'))"
+    done
+done

@@ -12,25 +12,45 @@ namespace {
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
 
-// Eight pixels of a glyph row at a time, in two 4-lane vectors: a lane's mask is all
-// ones where its bit is set, and pixel = bg ^ ((fg ^ bg) & mask) needs no branch.
-using Lanes = uint32_t __attribute__((vector_size(16)));
-
-struct RowMasks {
-    Lanes left, right;
+// Eight pixels of a glyph row at a time: a lane's mask is all ones where its bit of the
+// glyph byte is set (bit 7 the leftmost pixel), and pixel = bg ^ ((fg ^ bg) & mask)
+// needs no branch. Two 4-lane halves, as the baseline instruction set has no 8-lane
+// registers.
+using Lanes4 = uint32_t __attribute__((vector_size(16)));
+struct Lanes {
+    Lanes4 lo, hi;
+    friend Lanes operator&(Lanes a, Lanes b) { return {a.lo & b.lo, a.hi & b.hi}; }
+    friend Lanes operator|(Lanes a, Lanes b) { return {a.lo | b.lo, a.hi | b.hi}; }
+    friend Lanes operator^(Lanes a, Lanes b) { return {a.lo ^ b.lo, a.hi ^ b.hi}; }
+    Lanes operator~() const { return {~lo, ~hi}; }
 };
 
-inline RowMasks row_masks(uint8_t bits) {
-    const Lanes b = Lanes{} + uint32_t(bits);
-    const Lanes left_bits = {0x80, 0x40, 0x20, 0x10};
-    const Lanes right_bits = {0x08, 0x04, 0x02, 0x01};
-    return {Lanes((b & left_bits) != 0), Lanes((b & right_bits) != 0)};
+inline Lanes splat8(Pixel p) { return {Lanes4{} + p, Lanes4{} + p}; }
+
+struct ByteMasks {
+    uint32_t lanes[256][8];
+};
+
+constexpr ByteMasks make_byte_masks() {
+    ByteMasks m{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) m.lanes[b][k] = (b & (0x80 >> k)) ? 0xFFFFFFFFu : 0u;
+    return m;
 }
 
-inline void store8(Pixel* d, Lanes left, Lanes right) {
-    std::memcpy(d, &left, sizeof left);
-    std::memcpy(d + 4, &right, sizeof right);
+constexpr ByteMasks byte_masks = make_byte_masks();
+
+inline Lanes load8(const void* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+
+inline void store8(Pixel* d, Lanes v) { std::memcpy(d, &v, sizeof v); }
+
+// Below this many glyph rows in one call the table of a new colour pair costs more than
+// it saves.
+constexpr int64_t min_rows_for_table = 512;
 
 // Pixels are 32 bits wide, as wchar_t is here: the C library's wide fill is the
 // fastest store loop at hand.
@@ -144,17 +164,18 @@ void Surface::forget_overlapping(const Rect& drawn, const TextRun* run) {
             Rect cell{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height};
             if (cell.intersect(drawn).empty()) continue;
             // A cell that the run records again in the same place is overwritten there.
-            if (run && run->replaces_in_place(c)) continue;
+            if (run && run->replaces_in_place(c, drawn)) continue;
             release_cell(row + x);
         }
     }
 }
 
-bool Surface::TextRun::replaces_in_place(const TextCell& c) const {
+bool Surface::TextRun::replaces_in_place(const TextCell& c, const Rect& piece) const {
     if (c.y != y || c.cell_width != width || c.cell_height != height) return false;
     int64_t offset = int64_t(c.x) - x;
     if (offset < first * width || offset >= last * width || offset % width) return false;
-    return clip->contains({c.x, c.y}) || text[offset / width] == c.ch;
+    // The piece drawn lies inside the clip.
+    return piece.contains({c.x, c.y}) || clip->contains({c.x, c.y}) || text[offset / width] == c.ch;
 }
 
 std::vector<TextCell> Surface::text_cells(const Rect& area) const {
@@ -257,9 +278,6 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
     int64_t last = std::min<int64_t>(count, (int64_t(width_) - x + w - 1) / w);
     if (first >= last || y >= height_ || int64_t(y) + h <= 0) return;
     Rect line{int(x + first * w), y, int(std::min<int64_t>(x + last * w, width_)), y + h};
-    const Lanes fg4 = Lanes{} + fg;
-    const Lanes bg4 = Lanes{} + bg;
-    const Lanes diff4 = fg4 ^ bg4;
     // Locals, not members: the stores below may alias anything as far as the compiler
     // knows, and would force every member to be read again.
     const uint8_t* const glyphs = font.rows;
@@ -268,6 +286,20 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
     Pixel* const base = pixels_.data();
     const bool solid = opaque;
     const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
+    // Bits past the cell's width are never drawn.
+    const uint8_t width_bits = uint8_t(0xFF << (8 - std::min(w, 8)));
+    const Lanes fg8 = splat8(fg);
+    const Lanes bg8 = splat8(bg);
+    const Lanes diff8 = fg8 ^ bg8;
+    const Pixel* table = nullptr;
+    if (solid && w <= 8 && (opaque_rows_.size() != 256 * 8 || opaque_fg_ != fg || opaque_bg_ != bg) &&
+        (last - first) * h >= min_rows_for_table) {
+        opaque_rows_.resize(256 * 8);
+        for (int k = 0; k < 256; ++k) store8(&opaque_rows_[size_t(k) * 8], bg8 ^ (diff8 & load8(byte_masks.lanes[k])));
+        opaque_fg_ = fg;
+        opaque_bg_ = bg;
+    }
+    if (solid && opaque_rows_.size() == 256 * 8 && opaque_fg_ == fg && opaque_bg_ == bg) table = opaque_rows_.data();
 
     const TextRun run{&clip, x, y, w, h, first, last, chars};
     const bool cells_in_view = record_text && y >= 0;
@@ -276,56 +308,74 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
         const int64_t first_in = (int64_t(p.left) - x) / w;
         const int64_t end_in = (int64_t(p.right) - x + w - 1) / w;
         const int rows = p.height();
-        for (int64_t i = first_in; i < end_in; ++i) {
-            const uint8_t* glyph = glyphs + chars[i] * glyph_size + (p.top - y);
-            const int cx = int(x + i * w);
-            if (w == 8 && cx >= p.left && cx + 8 <= p.right) {
-                Pixel* d = base + size_t(p.top) * stride + cx;
-                if (solid) {
-                    for (int r = 0; r < rows; ++r, d += stride) {
-                        const RowMasks m = row_masks(glyph[r]);
-                        store8(d, bg4 ^ (diff4 & m.left), bg4 ^ (diff4 & m.right));
-                    }
-                    continue;
-                }
-                for (int r = 0; r < rows; ++r, d += stride) {
-                    const RowMasks m = row_masks(glyph[r]);
-                    Lanes left, right;
-                    std::memcpy(&left, d, sizeof left);
-                    std::memcpy(&right, d + 4, sizeof right);
-                    store8(d, (left & ~m.left) | (fg4 & m.left), (right & ~m.right) | (fg4 & m.right));
-                }
-                continue;
-            }
-            // A narrower font, or a cell cut by the clip: expand, then copy its visible
-            // columns from..to-1.
-            const int from = std::max(cx, p.left) - cx;
-            const int to = std::min(cx + w, p.right) - cx;
-            Pixel* d = base + size_t(p.top) * stride + (cx + from);
-            for (int r = 0; r < rows; ++r, d += stride) {
-                const RowMasks m = row_masks(glyph[r]);
-                Pixel row[8];
-                if (solid) {
-                    store8(row, bg4 ^ (diff4 & m.left), bg4 ^ (diff4 & m.right));
+        const int top = p.top - y;
+        // Whole cells whose eight pixels from the cell's left lie in the piece are drawn
+        // eight pixels a store, left to right: in a narrower font a store runs into the
+        // next cell, which is drawn after it. The cells at the piece's edges are drawn
+        // alone, after them.
+        const int64_t fast_first = (int64_t(p.left) - x + w - 1) / w;
+        const int64_t room = int64_t(p.right) - x - 8;
+        const int64_t fast_last = std::max(fast_first, std::min(room < 0 ? 0 : room / w + 1, end_in));
+        if (fast_first < fast_last) {
+            Pixel* const row = base + size_t(p.top) * stride + size_t(x + fast_first * w);
+            for (int64_t i = fast_first; i < fast_last; ++i) {
+                const uint8_t* glyph = glyphs + chars[i] * glyph_size + top;
+                Pixel* d = row + (i - fast_first) * w;
+                if (table) {
+                    for (int r = 0; r < rows; ++r, d += stride)
+                        std::memcpy(d, table + size_t(glyph[r] & width_bits) * 8, 8 * sizeof(Pixel));
+                } else if (solid) {
+                    for (int r = 0; r < rows; ++r, d += stride)
+                        store8(d, bg8 ^ (diff8 & load8(byte_masks.lanes[glyph[r] & width_bits])));
                 } else {
-                    Pixel mask[8];
-                    store8(mask, m.left, m.right);
-                    for (int k = from; k < to; ++k) row[k] = mask[k] ? fg : d[k - from];
+                    for (int r = 0; r < rows; ++r, d += stride) {
+                        const Lanes m = load8(byte_masks.lanes[glyph[r] & width_bits]);
+                        store8(d, (load8(d) & ~m) | (fg8 & m));
+                    }
                 }
-                std::memcpy(d, row + from, size_t(to - from) * sizeof(Pixel));
             }
         }
+        // A cell cut by the piece, or one whose eight pixels would leave it: expand,
+        // then copy its visible columns from..to-1.
+        auto draw_alone = [&](int64_t i) {
+            const uint8_t* glyph = glyphs + chars[i] * glyph_size + top;
+            const int cx = int(x + i * w);
+            const int from = std::max(cx, p.left) - cx;
+            const int to = std::min(cx + std::min(w, 8), p.right) - cx;
+            if (from >= to) return;
+            Pixel* d = base + size_t(p.top) * stride + (cx + from);
+            for (int r = 0; r < rows; ++r, d += stride) {
+                const Lanes m = load8(byte_masks.lanes[glyph[r] & width_bits]);
+                Pixel px[8] = {};
+                if (solid) {
+                    store8(px, bg8 ^ (diff8 & m));
+                } else {
+                    std::memcpy(px + from, d, size_t(to - from) * sizeof(Pixel));
+                    store8(px, (load8(px) & ~m) | (fg8 & m));
+                }
+                std::memcpy(d, px + from, size_t(to - from) * sizeof(Pixel));
+            }
+        };
+        for (int64_t i = first_in; i < std::min(fast_first, end_in); ++i) draw_alone(i);
+        for (int64_t i = fast_last; i < end_in; ++i) draw_alone(i);
         add_damage(p);
     });
 
     if (!cells_in_view) return;
+    // The clip's rectangle that held the last anchor most likely holds the next.
+    Rect holder;
     for (int64_t i = first; i < last; ++i) {
         int cx = int(x + i * w);
         if (cx < 0 || cx >= width_) continue;
+        if (!holder.contains({cx, y})) {
+            holder = Rect{};
+            for (const Rect& c : clip.rects())
+                if (c.contains({cx, y})) holder = c;
+        }
         // A cell that the clip cuts, its anchor outside, counts when the whole cell now
         // shows the character: the rest was drawn before, and a window lying over that
         // part of it has just gone.
-        if (!clip.contains({cx, y}) &&
+        if (holder.empty() &&
             (!clip.intersects({cx, y, cx + w, y + h}) || !shows_glyph(cx, y, font, chars[i], fg, bg, opaque)))
             continue;
         add_cell({cx, y, w, h, uint8_t(text[i]), w});
@@ -416,21 +466,28 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // anchored in the source moves by (dx, dy): in its own slot when its old anchor is
     // overwritten, as a copy when that lies in what the move uncovers, which keeps it.
     const Rect source_box = box.offset(-dx, -dy);
+    const Rect reach = box.unite(source_box);
+    // Most scrolls move one rectangle: dest is then its bounding box.
+    const bool one_piece = pieces.size() == 1;
+    auto in_dest = [&](Point p) { return box.contains(p) && (one_piece || dest.contains(p)); };
     constexpr uint8_t is_covered = 1, is_moving = 2;
     std::vector<uint8_t> role(cells_.size(), 0);
-    std::vector<uint32_t> moving;
+    std::vector<uint32_t> covered, moving;
     for (uint32_t i = 0; i < cells_.size(); ++i) {
         const TextCell& c = cells_[i];
+        if (!reach.contains({c.x, c.y})) continue;
         const size_t at = size_t(c.y) * width_ + c.x;
         if (cell_map_[at] != i + 1) continue;  // a free slot
-        if (box.contains({c.x, c.y}) && dest.contains({c.x, c.y})) role[i] |= is_covered;
-        if (source_box.contains({c.x, c.y}) && dest.contains({c.x + dx, c.y + dy})) {
+        if (in_dest({c.x, c.y})) {
+            role[i] |= is_covered;
+            covered.push_back(i);
+        }
+        if (source_box.contains({c.x, c.y}) && in_dest({c.x + dx, c.y + dy})) {
             role[i] |= is_moving;
             moving.push_back(i);
         }
     }
-    for (uint32_t i = 0; i < cells_.size(); ++i) {
-        if (!(role[i] & is_covered)) continue;
+    for (uint32_t i : covered) {
         cell_map_[size_t(cells_[i].y) * width_ + cells_[i].x] = 0;
         --row_cells_[cells_[i].y];
         if (!(role[i] & is_moving)) free_cells_.push_back(i);

@@ -122,7 +122,8 @@ private:
         int x, y, width, height;
         int64_t first, last;
         const uint8_t* text;
-        bool replaces_in_place(const TextCell& c) const;
+        // piece: the part of the clip being drawn.
+        bool replaces_in_place(const TextCell& c, const Rect& piece) const;
     };
     // Forgets the cells whose own rectangle meets drawn, except those that run draws
     // again in the same place: recorded anew where the run records, kept as they are
@@ -144,6 +145,11 @@ private:
     std::vector<TextCell> cells_;
     std::vector<uint32_t> free_cells_;  // indices of cells_ not in use
     std::vector<int> row_cells_;        // anchors per pixel row, to skip empty rows
+    // The eight pixels of every glyph byte drawn opaque in the last colours that used
+    // the table: a glyph row is then one copy.
+    std::vector<Pixel> opaque_rows_;
+    Pixel opaque_fg_ = 0;
+    Pixel opaque_bg_ = 0;
     int max_cell_width_ = 0;            // largest cell ever recorded
     int max_cell_height_ = 0;
     Region damage_;

@@ -159,6 +159,78 @@ TEST_F(SurfaceTest, TextFarOffTheSurfaceIsHarmless) {
                 << x << "," << row;
 }
 
+// Each fixed font's text, opaque and transparent, short and long (the long one draws
+// through a table of the colours), against pixels worked out one by one: a clip whose
+// edges cut the glyphs at every column and row, in one rectangle and in two.
+TEST(SurfaceGlyphs, ClippedTextMatchesPixelByPixelDrawing) {
+    const int font_ids[] = {OEM_FIXED_FONT, ANSI_FIXED_FONT, SYSTEM_FIXED_FONT};
+    const std::string lengths[] = {"aQ|", std::string("Wg@ _#\xb0\xdb") + std::string(42, 'M')};
+    constexpr int width = 420, height = 40;
+    for (int id : font_ids) {
+        const Font& f = *stock_font(id);
+        const int w = f.width, h = f.height;
+        std::vector<std::vector<Rect>> clips = {{{0, 0, width, height}}};
+        for (int cut = 1; cut < w + 2; ++cut) {
+            clips.push_back({{3 + cut, 0, width, height}});                  // left edge
+            clips.push_back({{0, 0, 3 + 2 * w + cut, height}});              // right edge
+            clips.push_back({{0, 5 + cut, width, height}});                  // top edge
+            clips.push_back({{0, 0, width, 5 + cut}});                       // bottom edge
+            clips.push_back({{3 + cut, 5, 3 + 3 * w - cut, 5 + h - 1}});     // all four
+            clips.push_back({{0, 0, 3 + w + cut, height}, {3 + 3 * w + cut, 0, width, height}});
+        }
+        for (const std::string& text : lengths)
+            for (bool opaque : {true, false})
+                for (int x : {3, -w - 2})
+                    for (const std::vector<Rect>& rects : clips) {
+                        Surface s(width, height);
+                        for (int py = 0; py < height; ++py)
+                            for (int px = 0; px < width; ++px) s.pixels()[py * width + px] = Pixel(py << 9 | px);
+                        Region clip;
+                        for (const Rect& r : rects) clip.add(r);
+                        const int y = 5;
+                        s.draw_text(clip, x, y, f, text.data(), int(text.size()), red, blue, opaque);
+                        std::set<int> anchors;
+                        for (int py = 0; py < height; ++py)
+                            for (int px = 0; px < width; ++px) {
+                                Pixel want = Pixel(py << 9 | px);
+                                const int i = px - x >= 0 ? (px - x) / w : -1;
+                                if (i >= 0 && i < int(text.size()) && py >= y && py < y + h && clip.contains({px, py})) {
+                                    const bool ink = f.glyph_row(uint8_t(text[i]), py - y) & (0x80 >> (px - x - i * w));
+                                    if (ink) want = red;
+                                    else if (opaque) want = blue;
+                                }
+                                ASSERT_EQ(s.get(px, py), want)
+                                    << "font " << id << " text " << text.size() << " opaque " << opaque << " x " << x
+                                    << " clip " << rects[0].left << "," << rects[0].top << "," << rects[0].right << ","
+                                    << rects[0].bottom << " at " << px << "," << py;
+                            }
+                        // A cell whose anchor the clip leaves out counts when the clip meets it
+                        // and all of it shows the glyph all the same.
+                        auto shows = [&](int cx, uint8_t ch) {
+                            for (int r = 0; r < h; ++r)
+                                for (int k = 0; k < w; ++k) {
+                                    const bool ink = f.glyph_row(ch, r) & (0x80 >> k);
+                                    const Pixel p = s.get(cx + k, y + r);
+                                    if (ink ? p != red : opaque && p != blue) return false;
+                                }
+                            return true;
+                        };
+                        for (int i = 0; i < int(text.size()); ++i) {
+                            const int cx = x + i * w;
+                            if (cx >= 0 && (clip.contains({cx, y}) ||
+                                            (clip.intersects({cx, y, cx + w, y + h}) && shows(cx, uint8_t(text[i])))))
+                                anchors.insert(cx);
+                        }
+                        std::set<int> recorded;
+                        for (const TextCell& c : s.text_cells(s.bounds())) {
+                            EXPECT_EQ(c.ch, uint8_t(text[(c.x - x) / w]));
+                            recorded.insert(c.x);
+                        }
+                        EXPECT_EQ(recorded, anchors) << "font " << id << " x " << x;
+                    }
+    }
+}
+
 // ---------------------------------------------------------------- scrolling
 
 struct ScrollCase {
