@@ -117,7 +117,9 @@ void Surface::add_cell(const TextCell& cell) {
 }
 
 void Surface::release_cell(size_t at) {
-    free_cells_.push_back(cell_map_[at] - 1);
+    const uint32_t index = cell_map_[at] - 1;
+    cells_[index].cell_width = 0;
+    free_cells_.push_back(index);
     cell_map_[at] = 0;
     --row_cells_[at / width_];
 }
@@ -134,7 +136,7 @@ void Surface::forget_anchors(const Rect& r) {
             const TextCell& c = cells_[i];
             size_t at = size_t(c.y) * width_ + c.x;
             if (c.x < r.left || c.x >= r.right || c.y < r.top || c.y >= r.bottom) continue;
-            if (cell_map_[at] == i + 1) release_cell(at);
+            if (c.cell_width) release_cell(at);
         }
         return;
     }
@@ -472,27 +474,26 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     auto in_dest = [&](Point p) { return box.contains(p) && (one_piece || dest.contains(p)); };
     constexpr uint8_t is_covered = 1, is_moving = 2;
     std::vector<uint8_t> role(cells_.size(), 0);
-    std::vector<uint32_t> covered, moving;
+    size_t moving = 0;
     for (uint32_t i = 0; i < cells_.size(); ++i) {
         const TextCell& c = cells_[i];
-        if (!reach.contains({c.x, c.y})) continue;
-        const size_t at = size_t(c.y) * width_ + c.x;
-        if (cell_map_[at] != i + 1) continue;  // a free slot
-        if (in_dest({c.x, c.y})) {
-            role[i] |= is_covered;
-            covered.push_back(i);
-        }
-        if (source_box.contains({c.x, c.y}) && in_dest({c.x + dx, c.y + dy})) {
-            role[i] |= is_moving;
-            moving.push_back(i);
-        }
+        if (!c.cell_width || !reach.contains({c.x, c.y})) continue;
+        uint8_t r = in_dest({c.x, c.y}) ? is_covered : 0;
+        if (source_box.contains({c.x, c.y}) && in_dest({c.x + dx, c.y + dy})) r |= is_moving;
+        role[i] = r;
+        moving += r >> 1;
     }
-    for (uint32_t i : covered) {
+    for (uint32_t i = 0; i < cells_.size(); ++i) {
+        if (!(role[i] & is_covered)) continue;
         cell_map_[size_t(cells_[i].y) * width_ + cells_[i].x] = 0;
         --row_cells_[cells_[i].y];
-        if (!(role[i] & is_moving)) free_cells_.push_back(i);
+        if (role[i] & is_moving) continue;
+        cells_[i].cell_width = 0;
+        free_cells_.push_back(i);
     }
-    for (uint32_t index : moving) {
+    for (uint32_t index = 0; moving > 0 && index < role.size(); ++index) {
+        if (!(role[index] & is_moving)) continue;
+        --moving;
         TextCell moved = cells_[index];
         moved.x += dx;
         moved.y += dy;

@@ -142,7 +142,7 @@ private:
     std::vector<Pixel, ZeroedAllocator<Pixel, Touch::whole>> pixels_;
     // Per pixel: 0, or 1 + the index of the TextCell anchored there. Implementation's choice.
     std::vector<uint32_t, ZeroedAllocator<uint32_t, Touch::sparse>> cell_map_;
-    std::vector<TextCell> cells_;
+    std::vector<TextCell> cells_;       // a slot not in use has cell_width 0
     std::vector<uint32_t> free_cells_;  // indices of cells_ not in use
     std::vector<int> row_cells_;        // anchors per pixel row, to skip empty rows
     // The eight pixels of every glyph byte drawn opaque in the last colours that used
