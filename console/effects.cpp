@@ -5,5 +5,7 @@ void console_beep() { MessageBeep(0); }
 
 void console_invalidate_all() {
     // Window 0 would mean every window of the system.
-    if (console_state.window != 0) InvalidateRect(console_state.window, NULL, TRUE);
+    if (console_state.window == 0) return;
+    InvalidateRect(console_state.window, NULL, TRUE);
+    console_state.whole_invalid = 1;
 }

@@ -98,6 +98,8 @@ int16_t create_console_window(HINSTANCE instance, HINSTANCE previous_instance, I
     // The size handler divides by the metrics, and the first WM_SIZE comes with
     // ShowWindow.
     measure_font();
+    // A window shown for the first time is painted whole.
+    cs.whole_invalid = 1;
     ShowWindow(cs.window, show_state);
     UpdateWindow(cs.window);
     return 1;

@@ -33,5 +33,7 @@ MessageHandler msg_handler_set(uint16_t message, MessageHandler handler) {
     if (message >= MESSAGE_SLOTS) return nullptr;
     MessageHandler old = console_state.handlers[message];
     console_state.handlers[message] = handler != nullptr ? handler : default_handler;
+    // Another painter may leave anything anywhere.
+    if (message == WM_PAINT || message == WM_ERASEBKGND) forget_blank();
     return old != nullptr ? old : default_handler;
 }

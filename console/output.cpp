@@ -106,6 +106,54 @@ void centre_left_column() {
     cs.left_column = static_cast<int16_t>(left > 0 ? left : 0);
 }
 
+// Whether only the library's own paint draws the client area, so that blank_from holds.
+bool own_painting() {
+    return msg_handler_get(WM_PAINT) == paint_handler &&
+           msg_handler_get(WM_ERASEBKGND) == default_handler;
+}
+
+// The right edge of what the last `lines` lines of the text show in the view, or the
+// client's width when one of them reaches past it. Costs what those lines hold, at
+// most a view's width each.
+int tail_text_right(int lines) {
+    const int reach = cs.left_column + cs.columns_visible + 2;  // what a paint draws
+    int longest = 0;
+    const char* p = cs.buffer + cs.buffer_used;  // the NUL of the last line
+    for (int i = 0; i < lines; ++i) {
+        int length = 0;
+        while (p[-1] != 0) {  // the sentinel before the first line stops this too
+            --p;
+            if (++length > reach) return cs.client_width;
+        }
+        if (length > longest) longest = length;
+        if (p == cs.buffer) break;  // the first line
+        --p;  // onto the NUL that ends the line before
+    }
+    int right = (longest - cs.left_column) * cs.char_width;
+    return right > 0 ? right : 0;
+}
+
+// Moving the background onto background changes nothing: with painting the library's
+// own, only the pixels left of blank_from move, which costs what the text is wide, not
+// what the window is. The rows uncovered are invalidated up to shown_right, the right
+// edge of what the lines that come into view show (the client's width when unknown).
+void scroll_rows(int dy, int shown_right) {
+    if (!own_painting() || cs.blank_from >= cs.client_width) {
+        ScrollWindow(cs.window, 0, static_cast<INT>(dy), NULL, NULL);
+        return;
+    }
+    RECT moved = {0, 0, static_cast<INT>(cs.blank_from), static_cast<INT>(cs.client_height)};
+    ScrollWindow(cs.window, 0, static_cast<INT>(dy), &moved, NULL);
+    if (shown_right <= cs.blank_from) return;
+    RECT uncovered = {static_cast<INT>(cs.blank_from), 0, static_cast<INT>(shown_right),
+                      static_cast<INT>(dy)};
+    if (dy < 0) {
+        uncovered.top = static_cast<INT>(cs.client_height + dy);
+        uncovered.bottom = static_cast<INT>(cs.client_height);
+    }
+    InvalidateRect(cs.window, &uncovered, TRUE);
+}
+
 void follow_cursor() {
     // What the window shows: the view, or after a drop the old view moved up by the
     // lines that went.
@@ -124,9 +172,26 @@ void follow_cursor() {
     int dx = columns * cs.char_width;
     if ((rows != 0 && columns != 0) || (dy < 0 ? -dy : dy) >= cs.client_height ||
         (dx < 0 ? -dx : dx) >= cs.client_width) {
-        InvalidateRect(cs.window, NULL, TRUE);
+        console_invalidate_all();
     } else {
-        if (rows != 0 || columns != 0) ScrollWindow(cs.window, dx, dy, NULL, NULL);
+        // Past both blank_from and the written lines' text the rows show the background
+        // before and after: they are left alone.
+        int right = (cs.columns_visible + 1) * cs.char_width;
+        if (right < cs.client_width) right = cs.client_width;
+        int written_right = right;
+        if (columns == 0 && own_painting() && cs.blank_from < cs.client_width) {
+            written_right = tail_text_right(cs.cursor_line - cs.last_line + 1);
+            if (written_right < cs.blank_from) written_right = cs.blank_from;
+            if (written_right > right) written_right = right;
+        }
+        if (columns != 0) {
+            ScrollWindow(cs.window, dx, dy, NULL, NULL);
+            forget_blank();
+        } else if (rows != 0) {
+            // Moving up, the rows uncovered at the bottom show the lines written or
+            // nothing; moving down, lines from above.
+            scroll_rows(dy, dy < 0 ? written_right : right);
+        }
         int left = 0;
         if (cs.last_line == cs.cursor_line) {
             int first = cs.last_column < cs.cursor_column ? cs.last_column : cs.cursor_column;
@@ -135,10 +200,9 @@ void follow_cursor() {
         RECT changed;
         changed.left = static_cast<INT>(left);
         changed.top = static_cast<INT>((cs.last_line - cs.top_line) * cs.line_height);
-        // To the right edge: the column count leaves out the width of the vertical bar,
-        // and a paint draws the columns past it too.
-        int right = (cs.columns_visible + 1) * cs.char_width;
-        changed.right = static_cast<INT>(right > cs.client_width ? right : cs.client_width);
+        // To the right edge (the column count leaves out the width of the vertical bar,
+        // and a paint draws the columns past it too), or as far as anything changed.
+        changed.right = static_cast<INT>(written_right);
         changed.bottom = static_cast<INT>((cs.cursor_line - cs.top_line + 1) * cs.line_height);
         InvalidateRect(cs.window, &changed, TRUE);
     }

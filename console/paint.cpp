@@ -20,9 +20,10 @@ void fill_background(HDC dc, int left, int top, int right, int bottom) {
 // Draws rows first_row to last_row, inclusive, and columns first_column onward, cut
 // to the width asked for plus a margin of one column. With erase, the background of
 // that rectangle is filled where no text goes: opaque text fills its own cells, which
-// are then written once.
-void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_column,
-               const RECT* erase, int cell_height) {
+// are then written once. Returns the right edge of the text drawn furthest right.
+int draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_column,
+              const RECT* erase, int cell_height) {
+    int rightmost = 0;
     const char* end = cs.buffer + cs.buffer_used;  // the NUL of the last line
     const char* line = cs.top_line + first_row > cs.cursor_line ? nullptr : cs.top_line_ptr;
     for (int i = 0; line != nullptr && i < first_row; ++i) {
@@ -49,6 +50,7 @@ void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_c
                 text_right = text_left + count * cs.char_width;
                 TextOut(dc, static_cast<INT>(text_left), static_cast<INT>(row * cs.line_height), at,
                         static_cast<INT>(count));
+                if (text_right > rightmost) rightmost = text_right;
             }
             line = nul >= end ? nullptr : nul + 1;
         }
@@ -65,9 +67,23 @@ void draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_c
         fill_background(dc, text_left > erase->left ? text_left : erase->left, top + cell_height,
                         text_right < erase->right ? text_right : erase->right, bottom);
     }
+    return rightmost;
+}
+
+// A paint of all of the client area with its background erased leaves only the
+// background right of its text; any other paint can only move that edge right.
+void note_text_right(const RECT& painted, int right, bool erased) {
+    if (right > BLANK_UNKNOWN) right = BLANK_UNKNOWN;
+    bool whole = cs.whole_invalid && painted.left <= 0 && painted.top <= 0 &&
+                 painted.right >= cs.client_width && painted.bottom >= cs.client_height &&
+                 cs.client_width > 0 && cs.client_height > 0;
+    if (erased && whole) cs.blank_from = static_cast<int16_t>(right);
+    else if (right > cs.blank_from) cs.blank_from = static_cast<int16_t>(right);
 }
 
 }  // namespace
+
+void forget_blank() { cs.blank_from = BLANK_UNKNOWN; }
 
 LRESULT paint_handler(HWND window, UINT, WPARAM, LPARAM) {
     PAINTSTRUCT ps = {};
@@ -90,11 +106,14 @@ LRESULT paint_handler(HWND window, UINT, WPARAM, LPARAM) {
         if (first_row < 0) first_row = 0;  // the system never asks above the client area
         TEXTMETRIC tm = {};
         if (erase) GetTextMetrics(dc, &tm);
-        draw_rows(dc, first_row, last_row, first_column, last_column, erase ? &ps.rcPaint : nullptr,
-                  tm.tmHeight);
+        int right = draw_rows(dc, first_row, last_row, first_column, last_column,
+                              erase ? &ps.rcPaint : nullptr, tm.tmHeight);
+        note_text_right(ps.rcPaint, right, erase);
     } else if (erase) {
         fill_background(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+        note_text_right(ps.rcPaint, 0, true);
     }
+    cs.whole_invalid = 0;
     EndPaint(window, &ps);
     update_caret();
     return 0;
@@ -163,7 +182,7 @@ int16_t vexlo_set_font(int16_t font_id) {
     cs.font = font_id;
     if (cs.initialised) {
         measure_font();
-        if (cs.paint_enabled) InvalidateRect(cs.window, NULL, TRUE);
+        if (cs.paint_enabled) console_invalidate_all();
     }
     return 1;
 }
@@ -172,6 +191,6 @@ int16_t vexlo_set_paint(int16_t on) {
     if (!cs.initialised) return 0;
     int16_t previous = cs.paint_enabled;
     cs.paint_enabled = on;
-    if (on) InvalidateRect(cs.window, NULL, TRUE);
+    if (on) console_invalidate_all();
     return previous;
 }

@@ -56,6 +56,7 @@ LRESULT hscroll_handler(HWND window, UINT, WPARAM code, LPARAM lparam) {
     cs.left_column = static_cast<int16_t>(now);
     if (now == old) return 0;
     ScrollWindow(window, static_cast<INT>((old - now) * cs.char_width), 0, NULL, NULL);
+    forget_blank();
     SetScrollPos(window, SB_HORZ, static_cast<INT>(now + 1), TRUE);
     UpdateWindow(window);
     return 0;
@@ -75,7 +76,7 @@ LRESULT vscroll_handler(HWND window, UINT, WPARAM code, LPARAM lparam) {
     // the lines scrolled.
     cs.top_line_ptr = find_line(static_cast<int16_t>(now));
     cs.top_line = static_cast<int16_t>(now);
-    ScrollWindow(window, 0, static_cast<INT>((old - now) * cs.line_height), NULL, NULL);
+    scroll_rows((old - now) * cs.line_height, cs.client_width);
     SetScrollPos(window, SB_VERT, static_cast<INT>(now + 1), TRUE);
     UpdateWindow(window);
     return 0;

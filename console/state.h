@@ -30,6 +30,7 @@ constexpr int16_t LINE_WRAP_COLUMN = 127;
 constexpr int16_t TAB_WRAP_COLUMN = 32000;
 // cursor_line never passes this, so that cursor_line + 1 (the scroll range) fits.
 constexpr int16_t MAX_LINE_INDEX = 32766;
+constexpr int16_t BLANK_UNKNOWN = 32767;
 
 struct ConsoleState {
     // Settings and flags.
@@ -65,6 +66,12 @@ struct ConsoleState {
     // line max(shown_top_line, 0).
     int16_t shown_top_line = 0;
     int16_t shown_left_column = 0;
+    // From this x to the right edge the client area shows only the background, where it
+    // is not waiting to be painted: no text drawn since the last paint of all of it has
+    // reached past it (BLANK_UNKNOWN: not known). A scroll of the view then moves only
+    // the pixels left of it. whole_invalid: all of the client area waits to be painted.
+    int16_t blank_from = BLANK_UNKNOWN;
+    int16_t whole_invalid = 0;
 
     // Window and metrics. The four placement fields are copied from a previous
     // instance as one 8-byte block, so they stay together and in this order.
@@ -126,6 +133,9 @@ char* find_line(int16_t line);
 // the view and scrolls what stays.
 void console_beep();
 void console_invalidate_all();
+// What the client area shows may have changed past blank_from (another paint handler, a
+// sideways move): nothing is known of it until the next paint of all of it.
+void forget_blank();
 
 // ---------------------------------------------------------------- lifecycle
 int16_t allocate_buffers(uint16_t size);
@@ -140,6 +150,9 @@ LRESULT destroy_handler(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 // ---------------------------------------------------------------- output
 void vexlo_write(const char* bytes, uint16_t count);
 void follow_cursor();
+// Moves the client area's pixels dy down (up when negative), as ScrollWindow does, and
+// invalidates the rows uncovered at least up to shown_right.
+void scroll_rows(int dy, int shown_right);
 // The view's top line and left column that put the output position in its middle.
 void centre_top_line();
 void centre_left_column();

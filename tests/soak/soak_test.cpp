@@ -102,6 +102,9 @@ TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
           "type 0\xC3\xA9;acp\\n,\\t 58A o\"'6Xc0\\n"}},
         {"tamble3 resized after a tick redrew its scroll bar's moved thumb", {"tamble3", ""},
          {"click 180 410", "wait 1100", "resize 347 151"}},
+        {"a line longer than the text shown scrolled into a restored console by a key", {"tamble2", ""},
+         {"start vecho", "start vcat " + files.generator_options().large_file, "close", "key Alt+Space",
+          "key N", "type o095-,|\\n~o4ta 2\\bYrl-\\\\\\n", "key Alt+Space", "key R", "key Up"}},
     };
     for (const Row& row : rows) {
         Outcome o = play({row.first, row.lines}, run_options());
