@@ -171,28 +171,28 @@ bool Gdi::brush_color(HBRUSH brush, Pixel& color) const {
     return true;
 }
 
-bool Gdi::fill_with_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush) {
+bool Gdi::fill_with(const Region& clip, const Rect& screen_rect, HBRUSH brush, bool system_colors, bool later) {
     Pixel c;
     bool hollow;
-    if (!brush_or_system_color(brush, false, c, hollow)) return false;
-    if (!hollow) screen_.fill_rect(clip, screen_rect, c);
+    if (!brush_or_system_color(brush, system_colors, c, hollow)) return false;
+    if (hollow) return true;
+    if (later)
+        screen_.fill_rect_later(clip, screen_rect, c);
+    else
+        screen_.fill_rect(clip, screen_rect, c);
     return true;
+}
+
+bool Gdi::fill_with_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush) {
+    return fill_with(clip, screen_rect, brush, false, false);
 }
 
 bool Gdi::fill_with_class_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush) {
-    Pixel c;
-    bool hollow;
-    if (!brush_or_system_color(brush, true, c, hollow)) return false;
-    if (!hollow) screen_.fill_rect(clip, screen_rect, c);
-    return true;
+    return fill_with(clip, screen_rect, brush, true, false);
 }
 
 bool Gdi::erase_with_class_brush(const Region& clip, const Rect& screen_rect, HBRUSH brush) {
-    Pixel c;
-    bool hollow;
-    if (!brush_or_system_color(brush, true, c, hollow)) return false;
-    if (!hollow) screen_.fill_rect_later(clip, screen_rect, c);
-    return true;
+    return fill_with(clip, screen_rect, brush, true, true);
 }
 
 // ---------------------------------------------------------------- the Windows calls

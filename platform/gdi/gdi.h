@@ -104,6 +104,8 @@ public:
 private:
     HANDLE next_handle(HANDLE first, HANDLE last, HANDLE& cursor) const;
     bool brush_or_system_color(HBRUSH brush, bool system_colors, Pixel& color, bool& hollow) const;
+    // What the three fills above share: later writes the pixels as Surface::fill_rect_later does.
+    bool fill_with(const Region& clip, const Rect& screen_rect, HBRUSH brush, bool system_colors, bool later);
     bool selected_anywhere(HGDIOBJ handle) const;
 
     Surface& screen_;
