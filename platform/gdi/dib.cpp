@@ -6,6 +6,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "gdi/row_enlargement.h"
 
 namespace w16 {
@@ -55,8 +59,13 @@ struct ByteExpansion {
     std::vector<Pixel> pixels;  // pixels_per_byte per byte value
     int pixels_per_byte = 0;
 
-    explicit ByteExpansion(const DibLayout& dib) {
+    bool vectors = false;  // 4-bit rows go through decode_nibbles_avx2
+
+    ByteExpansion(const DibLayout& dib, bool may_use_vectors) {
         if (dib.bits_per_pixel != 1 && dib.bits_per_pixel != 4) return;
+#if defined(__x86_64__)
+        vectors = dib.bits_per_pixel == 4 && may_use_vectors && __builtin_cpu_supports("avx2");
+#endif
         const int bpp = dib.bits_per_pixel;
         pixels_per_byte = 8 / bpp;
         pixels.resize(size_t(256) * size_t(pixels_per_byte));
@@ -80,6 +89,31 @@ inline Pixel pixel_at(const DibLayout& dib, const uint8_t* row, int64_t x) {
     }
 }
 
+#if defined(__x86_64__)
+// Bytes of 4-bit indices (high nibble first) as pixels, four bytes at a time, the 16
+// colours held in two registers; returns how many bytes it did, a multiple of four.
+__attribute__((target("avx2"))) int64_t decode_nibbles_avx2(const Pixel* colours, const uint8_t* bytes,
+                                                           int64_t count, Pixel* out) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + 8));
+    const __m256i shifts = _mm256_setr_epi32(4, 0, 4, 0, 4, 0, 4, 0);
+    const __m256i fifteen = _mm256_set1_epi32(15), seven = _mm256_set1_epi32(7);
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        int32_t four;
+        std::memcpy(&four, bytes + i, 4);
+        const __m128i twice = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_cvtsi32_si128(four));
+        const __m256i index =
+            _mm256_and_si256(_mm256_srlv_epi32(_mm256_cvtepu8_epi32(twice), shifts), fifteen);
+        const __m256i from_low = _mm256_permutevar8x32_epi32(low, index);
+        const __m256i from_high = _mm256_permutevar8x32_epi32(high, index);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i),
+                            _mm256_blendv_epi8(from_low, from_high, _mm256_cmpgt_epi32(index, seven)));
+    }
+    return i;
+}
+#endif
+
 // Source columns [from, to) of one row of 1- or 4-bit pixels, whole bytes through the
 // table.
 template <int bits_per_pixel>
@@ -88,6 +122,13 @@ void decode_packed_row(const DibLayout& dib, const ByteExpansion& bytes, const u
     constexpr int64_t per_byte = 8 / bits_per_pixel;
     int64_t x = from;
     for (; x < to && x % per_byte; ++x) *out++ = pixel_at(dib, row, x);
+#if defined(__x86_64__)
+    if (bits_per_pixel == 4 && bytes.vectors) {
+        const int64_t done = decode_nibbles_avx2(dib.palette.data(), row + x / 2, (to - x) / 2, out);
+        x += 2 * done;
+        out += 2 * done;
+    }
+#endif
     const Pixel* table = bytes.pixels.data();
     for (; x + per_byte <= to; x += per_byte, out += per_byte)
         std::memcpy(out, table + row[x / per_byte] * per_byte, per_byte * sizeof(Pixel));
@@ -118,7 +159,7 @@ inline int64_t source_offset(int64_t i, int64_t src, int64_t dst) {
 
 int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Rect& src,
                 const BITMAPINFO* info, const void* bits, size_t bits_available,
-                size_t info_available) {
+                size_t info_available, Simd simd) {
     if (!info || !bits) return 0;
     DibLayout dib;
     if (!read_layout(info, info_available, dib)) return 0;
@@ -173,7 +214,9 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     // its own.
     const bool enlarged = cols < span;
     std::optional<RowEnlargement> enlargement;
-    if (enlarged) enlargement.emplace(xmap, cols);
+    if (enlarged)
+        enlargement.emplace(xmap, cols,
+                            simd == Simd::any ? RowEnlargement::Method::picked : RowEnlargement::Method::runs);
 
     std::vector<Rect> pieces;
     for (const Rect& c : clip.rects()) {
@@ -184,7 +227,7 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     // Each source row shown is converted once into the pixels of [x0, x1), and every
     // destination row that shows it copies its pieces from there.
     const auto* base = static_cast<const uint8_t*>(bits);
-    const ByteExpansion bytes(dib);
+    const ByteExpansion bytes(dib, simd == Simd::any);
     std::vector<Pixel> line(enlarged ? static_cast<size_t>(cols) + RowEnlargement::slack : 0);
     std::vector<Pixel> made(static_cast<size_t>(span) + RowEnlargement::slack);
     auto make_row = [&](int64_t r) {

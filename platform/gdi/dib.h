@@ -39,8 +39,11 @@ namespace w16 {
 // were available to draw from (those of src inside the bitmap and inside the bits
 // given), however much of dest is clipped away; 0 on failure: a header it does not
 // support, an empty extent, or no complete row of src available.
+// simd none draws without the processor's vector paths, as a processor without them
+// would: the same pixels, more slowly.
+enum class Simd { any, none };
 int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Rect& src,
                 const BITMAPINFO* info, const void* bits, size_t bits_available,
-                size_t info_available = SIZE_MAX);
+                size_t info_available = SIZE_MAX, Simd simd = Simd::any);
 
 }  // namespace w16

@@ -224,7 +224,7 @@ TEST_P(DibAgainstPixelByPixel, AgreesEverywhere) {
     const int bpp = GetParam();
     std::mt19937 rng(uint32_t(1000 + bpp));
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
         RandomDib d = random_dib(rng, bpp);
         Surface s(48, 30);
         s.fill_rect(Region(s.bounds()), s.bounds(), paper);
@@ -244,8 +244,9 @@ TEST_P(DibAgainstPixelByPixel, AgreesEverywhere) {
         const size_t available =
             pick(0, 3) == 0 ? d.stride * size_t(pick(0, d.height)) + size_t(pick(0, int(d.stride) - 1)) : d.bits.size();
         const int64_t rows = std::min<int64_t>(d.height, int64_t(available / d.stride));
+        // Alternately with and without the processor's vector paths.
         const int lines = stretch_dib(s, clip, dest, src_rect, reinterpret_cast<const BITMAPINFO*>(d.info.data()),
-                                      d.bits.data(), available, d.info.size());
+                                      d.bits.data(), available, d.info.size(), round % 2 ? Simd::none : Simd::any);
         const int64_t lo_col = std::max(src_rect.left, 0), hi_col = std::min(src_rect.right, d.width);
         const int64_t lo_row = std::max(src_rect.top, 0), hi_row = std::min<int64_t>(src_rect.bottom, rows);
         const int want_lines = lo_col < hi_col && lo_row < hi_row ? int(hi_row - lo_row) : 0;
