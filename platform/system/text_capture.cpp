@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/cp1252.h"
 #include "screen/surface.h"
 #include "system/session.h"
 #include "user/menu.h"
@@ -11,14 +12,11 @@ namespace w16 {
 
 namespace {
 
-void append_utf8(std::string& out, uint8_t ch) {
-    if (ch < 0x20) ch = '?';
-    if (ch < 0x80) {
-        out.push_back(char(ch));
-    } else {
-        out.push_back(char(0xC0 | (ch >> 6)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    }
+// The screen's bytes are Windows Latin 1 (0x80-0x9F are the euro sign, curly quotes and
+// the like, not C1 controls); controls and the bytes that stand for nothing show as '?'.
+char shown(char ch) {
+    const auto b = uint8_t(ch);
+    return b < 0x20 || unicode_from_cp1252(b) == 0xFFFD ? '?' : ch;
 }
 
 std::string rect_text(const Rect& r) {
@@ -63,9 +61,8 @@ std::string text_capture(Session& session) {
         while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
         for (std::string& line : rows) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
-            std::string u;
-            for (char ch : line) append_utf8(u, uint8_t(ch));
-            out += u + "\n";
+            for (char& ch : line) ch = shown(ch);
+            out += utf8_from_cp1252(line) + "\n";
         }
     }
     return out;

@@ -13,7 +13,7 @@ namespace {
 HWND window = 0;
 std::vector<RECT> paints;
 bool paint_text = false;
-const char* lines[] = {"alpha", "beta", "gamma", "delta"};
+const char* lines[] = {"alpha", "beta", "gamma", "delta", ""};
 
 LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
@@ -24,7 +24,7 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
             TEXTMETRIC tm;
             GetTextMetrics(dc, &tm);
-            for (int i = 0; i < 4; ++i) TextOut(dc, 0, INT(i * tm.tmHeight), lines[i], INT(strlen(lines[i])));
+            for (int i = 0; i < 5; ++i) TextOut(dc, 0, INT(i * tm.tmHeight), lines[i], INT(strlen(lines[i])));
         }
         EndPaint(hwnd, &ps);
         return 0;
@@ -115,6 +115,17 @@ TEST(Painting, ErasingForgetsText) {
     std::string after = s.text_capture();
     EXPECT_EQ(after.find("alpha"), std::string::npos) << after;
     EXPECT_NE(after.find("== Painter [painter]"), std::string::npos) << after;
+}
+
+TEST(Painting, CaptureReadsTheScreenAsWindowsLatin1) {
+    w16::test::TestSession s;
+    paint_text = true;
+    lines[4] = "\x80 caf\xE9 \x93q\x94 \x81\x9F";
+    s.start(paint_main);
+    s.run_until_idle();
+    lines[4] = "";
+    std::string capture = s.text_capture();
+    EXPECT_NE(capture.find("delta\n\u20AC caf\u00E9 \u201Cq\u201D ?\u0178"), std::string::npos) << capture;
 }
 
 TEST(Caret, ShowAndHideNest) {
