@@ -146,7 +146,6 @@ private:
     std::vector<std::unique_ptr<Task>> tasks_;
     std::vector<std::shared_ptr<ModuleInstance>> modules_;
     std::vector<std::pair<HTASK, int>> ended_;
-    std::vector<std::thread> finished_threads_;
     int tasks_started_ = 0;
     uint16_t next_task_ = 0x0100;
     uint16_t next_instance_ = 0x1000;
