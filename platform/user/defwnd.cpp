@@ -152,6 +152,8 @@ extern "C" LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SYSCHAR:
         if (lp & (LPARAM(1) << 29)) SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(uint8_t(wp)));
+        // Enter on an icon restores it.
+        else if (wp == '\r' && (w->style & WS_MINIMIZE)) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         return 0;
     case WM_NCHITTEST:
         return wm().hit_test(*w, {int16_t(LOWORD(lp)), int16_t(HIWORD(lp))});

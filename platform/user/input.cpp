@@ -61,9 +61,10 @@ void WindowManager::route_key(const InputEvent& ev) {
     bool alt = ev.alt || (vk < 256 && keys_down_[VK_MENU]);
     bool ctrl = ev.ctrl || keys_down_[VK_CONTROL];
     Window* target = window(focus_);
+    // With no focus (the active window is an icon) every key is a system key.
+    bool sys = !target || (alt && !ctrl) || vk == VK_F10 || vk == VK_MENU;
     if (!target) target = window(active_);
     if (!target) return;
-    bool sys = (alt && !ctrl) || vk == VK_F10 || vk == VK_MENU;
     UINT msg = ev.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lp = 1;
     if (alt) lp |= LPARAM(1) << 29;

@@ -332,6 +332,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
         w = window(hwnd);
         if (!w) return false;
     }
+    const bool was_iconic = w->style & WS_MINIMIZE;
     bool geometry = target != w->rect || style != w->style;
     if (geometry || !was_visible) {
         Region was = footprint(*w);
@@ -340,6 +341,15 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
         compute_client(*w);
         was.add(footprint(*w));
         expose(was);
+        // An icon holds no focus: keys then reach the active window as system keys.
+        if (w->style & WS_MINIMIZE) {
+            Window* f = window(focus_);
+            while (f && f != w) f = f->parent;
+            if (f) {
+                set_focus(0);
+                if ((w = window(hwnd)) == nullptr) return was_visible;
+            }
+        }
     }
     // The first showing tells the window its size before anything is painted.
     if (!w->shown_once || geometry) {
@@ -354,6 +364,9 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
     bool activate_it = !w->is_child() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA &&
                        cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;
     if (activate_it) activate(hwnd);
+    // Restored while it stayed active, it takes back the focus that an activation gives.
+    if (was_iconic && active_ == hwnd && !window(focus_) && (w = window(hwnd)) && !(w->style & WS_MINIMIZE))
+        set_focus(hwnd);
     session_.scheduler().note_activity();
     return was_visible;
 }

@@ -225,4 +225,29 @@ TEST_F(Icons, MinimizedProgramsAreTheirIconInARowDraggedAndRestored) {
     EXPECT_TRUE(s.repaint_differences().empty());
 }
 
+// An active icon holds no focus: keys reach it as system keys, so a program reading
+// characters gets none; Enter restores it, with the focus.
+TEST_F(Icons, KeysToAnActiveIconAreSystemKeysAndEnterRestoresIt) {
+    start("vecho");
+    s.key("alt+space");
+    s.key("n");
+    settle();
+    bool iconic = false;
+    place("vecho", iconic);
+    ASSERT_TRUE(iconic);
+    ASSERT_EQ(s.active_window(), s.top_level_windows().at(0));
+    EXPECT_EQ(s.focus_window(), 0);
+    s.type("lost");
+    s.key("enter");
+    settle();
+    place("vecho", iconic);
+    EXPECT_FALSE(iconic);
+    EXPECT_EQ(s.focus_window(), s.active_window());
+    s.type("kept\n");
+    s.run_until_idle();
+    const std::string capture = s.text_capture();
+    EXPECT_NE(capture.find("> kept"), std::string::npos) << capture;
+    EXPECT_EQ(capture.find("lost"), std::string::npos) << capture;
+}
+
 }  // namespace
