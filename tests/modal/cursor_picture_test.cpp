@@ -2,10 +2,15 @@
 // drawings, and LoadCursor's handles for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <w16/windows.h>
 
 #include "screen/cursor_image.h"
 #include "user/cursor.h"
+#include "user/cursor_table.h"
 
 namespace w16 {
 namespace {
@@ -142,6 +147,72 @@ TEST(CursorPicture, EverySystemCursorHasAPictureAndOthersNone) {
     for (uintptr_t id : {0u, 32517u, 32639u, 32646u, 32650u})
         EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(id)), HCURSOR(0)) << id;
     EXPECT_EQ(system_cursor(HCURSOR(32517)), nullptr);
+}
+
+TEST(CursorPlanes, RowsOfFourBytesLeftmostPixelInTheHighBit) {
+    uint8_t and_plane[128], xor_plane[128];
+    std::fill(std::begin(and_plane), std::end(and_plane), 0xFF);
+    std::fill(std::begin(xor_plane), std::end(xor_plane), 0x00);
+    and_plane[0] = 0x7F;  // (0, 0) black
+    and_plane[4 * 3 + 3] = 0xFE;  // (31, 3) white
+    xor_plane[4 * 3 + 3] = 0x01;
+    xor_plane[4 * 31 + 1] = 0x80;  // (8, 31) inverted
+    const std::optional<CursorImage> c = cursor_from_planes(5, 6, 32, 32, and_plane, xor_plane);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->hot, (Point{5, 6}));
+    constexpr std::string_view rows[] = {
+        "#", "", "", "...............................o", "", "", "", "", "", "", "", "", "", "",
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "........~"};
+    EXPECT_EQ(*c, cursor_from_rows(rows, {5, 6}));
+}
+
+TEST(CursorPlanes, OtherSizesAndHotSpotsOutsideAreRefused) {
+    uint8_t plane[128] = {};
+    struct Case {
+        int hot_x, hot_y, width, height;
+    };
+    for (const Case& k : {Case{0, 0, 16, 16}, Case{0, 0, 32, 16}, Case{0, 0, 64, 64},
+                          Case{-1, 0, 32, 32}, Case{0, 32, 32, 32}, Case{32, 5, 32, 32}})
+        EXPECT_FALSE(cursor_from_planes(k.hot_x, k.hot_y, k.width, k.height, plane, plane))
+            << k.hot_x << "," << k.hot_y << " " << k.width << "x" << k.height;
+    EXPECT_FALSE(cursor_from_planes(0, 0, 32, 32, nullptr, plane));
+    EXPECT_TRUE(cursor_from_planes(31, 31, 32, 32, plane, plane));
+}
+
+TEST(CursorTableTest, HandlesNameTheirPicturesUntilRemoved) {
+    CursorTable t;
+    CursorImage a, b;
+    a.hot = {1, 1};
+    b.hot = {2, 2};
+    const HCURSOR ha = t.add(a), hb = t.add(b);
+    ASSERT_NE(ha, 0);
+    ASSERT_NE(hb, 0);
+    EXPECT_NE(ha, hb);
+    EXPECT_EQ(system_cursor(ha), nullptr) << "no system cursor's number";
+    ASSERT_NE(t.find(ha), nullptr);
+    EXPECT_EQ(*t.find(ha), a);
+    EXPECT_EQ(*t.find(hb), b);
+    EXPECT_TRUE(t.remove(ha));
+    EXPECT_FALSE(t.remove(ha)) << "twice";
+    EXPECT_EQ(t.find(ha), nullptr);
+    EXPECT_NE(t.add(a), ha) << "a freed handle is not given out again at once";
+    for (HCURSOR h : {HCURSOR(0), HCURSOR(32512), HCURSOR(CursorTable::kFirst - 1), HCURSOR(0xFFFF)}) {
+        EXPECT_EQ(t.find(h), nullptr) << h;
+        EXPECT_FALSE(t.remove(h)) << h;
+    }
+}
+
+TEST(CursorTableTest, FullAtItsBoundAndFreedHandlesComeBack) {
+    CursorTable t;
+    std::vector<HCURSOR> handles;
+    for (size_t i = 0; i < CursorTable::kMost; ++i) handles.push_back(t.add(CursorImage{}));
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), HCURSOR(0)), 0);
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end()) << "all different";
+    EXPECT_EQ(t.add(CursorImage{}), 0) << "full";
+    EXPECT_TRUE(t.remove(handles[100]));
+    EXPECT_EQ(t.add(CursorImage{}), handles[100]) << "the one free handle";
+    EXPECT_EQ(t.size(), CursorTable::kMost);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// The cursors that programs make with CreateCursor, by handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <w16/windows.h>
+
+#include "screen/cursor_image.h"
+
+namespace w16 {
+
+// The cursor of Windows' own format: 32 x 32 AND and XOR bit planes, each row of 4 bytes
+// with the leftmost pixel in the high bit of its first byte, and a hot spot inside.
+// Nothing for another size or a hot spot outside.
+std::optional<CursorImage> cursor_from_planes(int hot_x, int hot_y, int width, int height,
+                                              const uint8_t* and_plane, const uint8_t* xor_plane);
+
+class CursorTable {
+public:
+    static constexpr size_t kMost = 1024;  // cursors alive at once
+
+    // A handle for a new cursor of this picture; 0 when kMost are alive.
+    HCURSOR add(const CursorImage& picture);
+    // False for a handle that names no cursor made here.
+    bool remove(HCURSOR cursor);
+    // The picture of a cursor made here, or nullptr.
+    const CursorImage* find(HCURSOR cursor) const;
+    size_t size() const { return alive_; }
+
+    // Made cursors' handles: below the icons' and the system cursors' numbers.
+    static constexpr HCURSOR kFirst = 0x6000;
+
+private:
+    std::vector<std::optional<CursorImage>> slots_;
+    size_t alive_ = 0;
+    size_t next_ = 0;  // where the search for a free slot begins: a freed handle waits
+};
+
+}  // namespace w16
