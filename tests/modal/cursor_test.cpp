@@ -1,7 +1,15 @@
 // Cursor shapes: WM_SETCURSOR sent as the mouse moves, and what DefWindowProc sets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "modal/modal_program.h"
+#include "screen/cursor_image.h"
+#include "screen/png.h"
+#include "system/driver.h"
+#include "user/cursor.h"
 
 using namespace modal_test;
 
@@ -134,6 +142,40 @@ TEST_F(Cursors, CaptureKeepsTheShapeWhileSizing) {
     mouse_button(s, r.right - 2, my, true);
     EXPECT_EQ(at(r.right + 30, my), shape(IDC_SIZEWE));
     mouse_button(s, r.right + 30, my, false);
+}
+
+// The pointer drawn into a snapshot is in the PNG alone: the live screen, the text
+// capture and a repaint from nothing are as they were.
+TEST_F(Cursors, SnapshotWithThePointerLeavesTheScreenAlone) {
+    start();
+    const int x = r.left + 60, y = (r.top + r.bottom) / 2;  // the client area: the I-beam
+    w16::Driver driver(s.session());
+    driver.hover(x, y);
+    ASSERT_EQ(s.cursor(), shape(IDC_IBEAM));
+    const w16::CursorImage& beam = *w16::system_cursor(shape(IDC_IBEAM));
+    std::vector<uint32_t> before;
+    for (int dy = -beam.hot.y; dy < 32 - beam.hot.y; ++dy)
+        for (int dx = -beam.hot.x; dx < 32 - beam.hot.x; ++dx) before.push_back(s.pixel(x + dx, y + dy));
+    const std::string text = s.text_capture();
+
+    const std::string path = ::testing::TempDir() + "cursor_test_snapshot.png";
+    std::string error;
+    ASSERT_TRUE(driver.snapshot(path, error, true)) << error;
+
+    size_t i = 0;
+    int shown = 0;
+    int w = 0, h = 0;
+    std::vector<uint32_t> png;
+    ASSERT_TRUE(w16::read_png(path, w, h, png, error)) << error;
+    for (int dy = -beam.hot.y; dy < 32 - beam.hot.y; ++dy)
+        for (int dx = -beam.hot.x; dx < 32 - beam.hot.x; ++dx, ++i) {
+            EXPECT_EQ(s.pixel(x + dx, y + dy), before[i]) << dx << "," << dy;
+            shown += png[size_t(y + dy) * size_t(w) + size_t(x + dx)] != before[i];
+        }
+    EXPECT_GT(shown, 10) << "the I-beam is in the PNG";
+    EXPECT_EQ(s.text_capture(), text);
+    EXPECT_TRUE(s.repaint_differences().empty());
+    std::remove(path.c_str());
 }
 
 }  // namespace
