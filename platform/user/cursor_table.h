@@ -18,12 +18,20 @@ namespace w16 {
 std::optional<CursorImage> cursor_from_planes(int hot_x, int hot_y, int width, int height,
                                               const uint8_t* and_plane, const uint8_t* xor_plane);
 
+// The first image of a .cur file image (a program's RT_GROUP_CURSOR resource), if it is
+// 32 x 32 of 1 bit a pixel with its hot spot inside and lies wholly within the size bytes
+// given; nothing otherwise.
+std::optional<CursorImage> decode_cursor(const void* data, size_t size);
+
 class CursorTable {
 public:
     static constexpr size_t kMost = 1024;  // cursors alive at once
 
     // A handle for a new cursor of this picture; 0 when kMost are alive.
     HCURSOR add(const CursorImage& picture);
+    // One handle per resource image (its data and size): loading it again gives the same
+    // handle. 0 when the data is no cursor or the table is full.
+    HCURSOR load(const void* data, size_t size);
     // False for a handle that names no cursor made here.
     bool remove(HCURSOR cursor);
     // The picture of a cursor made here, or nullptr.
@@ -34,7 +42,13 @@ public:
     static constexpr HCURSOR kFirst = 0x6000;
 
 private:
+    struct Loaded {
+        const void* data;
+        size_t size;
+        HCURSOR handle;
+    };
     std::vector<std::optional<CursorImage>> slots_;
+    std::vector<Loaded> loaded_;
     size_t alive_ = 0;
     size_t next_ = 0;  // where the search for a free slot begins: a freed handle waits
 };

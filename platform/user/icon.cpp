@@ -6,28 +6,33 @@ namespace w16 {
 
 namespace {
 
-// Little-endian reads from a span already checked to hold them.
-uint32_t u16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32(const uint8_t* p) { return u16(p) | u16(p + 2) << 16; }
-
 constexpr size_t kDirSize = 6, kEntrySize = 16, kHeaderMin = 40;
 constexpr size_t kColours = 16;
 constexpr size_t kXorRow = kIconSize / 2, kAndRow = kIconSize / 8;
 
 }  // namespace
 
-std::optional<IconImage> decode_icon(const void* data, size_t size) {
+std::optional<IconFileImage> first_icon_file_image(const void* data, size_t size, uint16_t type,
+                                                   uint16_t bits) {
     const auto* d = static_cast<const uint8_t*>(data);
-    if (!d || size < kDirSize + kEntrySize || u16(d + 2) != 1 || u16(d + 4) < 1) return {};
+    if (!d || size < kDirSize + kEntrySize || le16(d + 2) != type || le16(d + 4) < 1) return {};
     const uint8_t* e = d + kDirSize;
-    const size_t length = u32(e + 8), offset = u32(e + 12);
+    const size_t length = le32(e + 8), offset = le32(e + 12);
     if (offset > size || length > size - offset || length < kHeaderMin) return {};
     const uint8_t* img = d + offset;
-    const size_t header = u32(img);
+    const size_t header = le32(img);
     if (header < kHeaderMin || header > length) return {};
-    const int32_t w = int32_t(u32(img + 4)), h = int32_t(u32(img + 8));
-    if (w != kIconSize || h != 2 * kIconSize || u16(img + 14) != 4) return {};
-    size_t colours = u32(img + 32);
+    const int32_t w = int32_t(le32(img + 4)), h = int32_t(le32(img + 8));
+    if (w != kIconSize || h != 2 * kIconSize || le16(img + 14) != bits) return {};
+    return IconFileImage{e, img, length, header};
+}
+
+std::optional<IconImage> decode_icon(const void* data, size_t size) {
+    const std::optional<IconFileImage> f = first_icon_file_image(data, size, 1, 4);
+    if (!f) return {};
+    const uint8_t* img = f->bitmap;
+    const size_t length = f->length, header = f->header;
+    size_t colours = le32(img + 32);
     if (colours == 0 || colours > kColours) colours = kColours;
     const size_t palette = header, xor_bits = palette + 4 * colours;
     const size_t and_bits = xor_bits + kXorRow * kIconSize;

@@ -25,6 +25,22 @@ struct IconImage {
     std::array<bool, kIconSize * kIconSize> transparent{};
 };
 
+// Little-endian reads from a span already checked to hold them.
+inline uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+// The first image of an .ico (type 1) or .cur (type 2) file image, found where it is 32
+// pixels wide and twice that high (its colour image above its AND mask) at this many bits
+// a pixel, its header and image lying wholly within the size bytes given.
+struct IconFileImage {
+    const uint8_t* entry;   // its 16-byte directory entry
+    const uint8_t* bitmap;  // its header and bits, length bytes
+    size_t length;
+    size_t header;  // the header's size: where the colour table begins
+};
+std::optional<IconFileImage> first_icon_file_image(const void* data, size_t size, uint16_t type,
+                                                   uint16_t bits);
+
 // The first image of a .ico file image, if it is 32 x 32 of 4 bits a pixel and lies
 // wholly within the size bytes given; nothing otherwise.
 std::optional<IconImage> decode_icon(const void* data, size_t size);

@@ -179,6 +179,82 @@ TEST(CursorPlanes, OtherSizesAndHotSpotsOutsideAreRefused) {
     EXPECT_TRUE(cursor_from_planes(31, 31, 32, 32, plane, plane));
 }
 
+// A .cur file image of one 32 x 32 monochrome image: the AND and XOR planes given top
+// row first, stored bottom-up as the format has them, with this palette.
+std::vector<uint8_t> cur_file(const uint8_t* and_plane, const uint8_t* xor_plane, int hot_x, int hot_y,
+                              uint32_t colour0 = 0x000000, uint32_t colour1 = 0xFFFFFF) {
+    std::vector<uint8_t> f;
+    auto u16 = [&](uint32_t v) { f.push_back(uint8_t(v)); f.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const uint32_t length = 40 + 8 + 128 + 128;
+    u16(0), u16(2), u16(1);                          // the directory: a cursor, one image
+    f.push_back(32), f.push_back(32), f.push_back(2), f.push_back(0);
+    u16(uint32_t(hot_x)), u16(uint32_t(hot_y)), u32(length), u32(22);
+    u32(40), u32(32), u32(64), u16(1), u16(1);       // the header
+    for (int i = 0; i < 6; ++i) u32(0);
+    u32(colour0), u32(colour1);
+    for (const uint8_t* plane : {xor_plane, and_plane})
+        for (int row = 31; row >= 0; --row) f.insert(f.end(), plane + 4 * row, plane + 4 * row + 4);
+    return f;
+}
+
+TEST(CursorFile, DecodesToTheSamePictureAsItsPlanes) {
+    uint8_t and_plane[128], xor_plane[128];
+    for (int i = 0; i < 128; ++i) {
+        and_plane[i] = uint8_t(i * 37 + 11);
+        xor_plane[i] = uint8_t(i * 91 + 5);
+    }
+    const std::vector<uint8_t> f = cur_file(and_plane, xor_plane, 9, 30);
+    const std::optional<CursorImage> c = decode_cursor(f.data(), f.size());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(*c, *cursor_from_planes(9, 30, 32, 32, and_plane, xor_plane));
+
+    // With the palette the other way round, index 0 is the white one.
+    const std::vector<uint8_t> swapped = cur_file(and_plane, xor_plane, 9, 30, 0xFFFFFF, 0x000000);
+    uint8_t inverse[128];
+    for (int i = 0; i < 128; ++i) inverse[i] = uint8_t(~xor_plane[i]);
+    EXPECT_EQ(*decode_cursor(swapped.data(), swapped.size()), *cursor_from_planes(9, 30, 32, 32, and_plane, inverse));
+}
+
+TEST(CursorFile, BadOrCutShortDataIsNoCursor) {
+    uint8_t plane[128] = {};
+    const std::vector<uint8_t> good = cur_file(plane, plane, 1, 1);
+    ASSERT_TRUE(decode_cursor(good.data(), good.size()));
+    for (size_t n = 0; n < good.size(); ++n) {
+        // A copy of just the first n bytes, so that reading past them is caught.
+        std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
+        EXPECT_FALSE(decode_cursor(cut.data(), cut.size())) << n;
+    }
+    struct Edit {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    for (const Edit& e : {Edit{"an icon", 2, 1}, Edit{"no image", 4, 0}, Edit{"hot spot outside", 10, 32},
+                          Edit{"offset past the end", 19, 0x7F}, Edit{"16 wide", 26, 16},
+                          Edit{"4 bits a pixel", 36, 4}, Edit{"header past the image", 22, 0xFF}}) {
+        std::vector<uint8_t> bad = good;
+        bad[e.at] = e.value;
+        EXPECT_FALSE(decode_cursor(bad.data(), bad.size())) << e.what;
+    }
+    EXPECT_FALSE(decode_cursor(nullptr, 100));
+}
+
+TEST(CursorTableTest, ALoadedResourceHasOneHandle) {
+    uint8_t plane[128] = {};
+    const std::vector<uint8_t> f = cur_file(plane, plane, 3, 4);
+    CursorTable t;
+    const HCURSOR h = t.load(f.data(), f.size());
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(t.load(f.data(), f.size()), h);
+    EXPECT_EQ(t.find(h)->hot, (Point{3, 4}));
+    EXPECT_EQ(t.load(f.data(), 10), 0) << "no cursor";
+    EXPECT_TRUE(t.remove(h));
+    const HCURSOR again = t.load(f.data(), f.size());
+    EXPECT_NE(again, 0);
+    EXPECT_NE(t.find(again), nullptr);
+}
+
 TEST(CursorTableTest, HandlesNameTheirPicturesUntilRemoved) {
     CursorTable t;
     CursorImage a, b;
