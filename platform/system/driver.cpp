@@ -153,7 +153,7 @@ bool Driver::snapshot(const std::string& path, std::string& error, bool cursor) 
     session_.scheduler().run_until_idle();
     WindowManager& wm = session_.wm();
     return wm.with_caret([&] {
-        const CursorImage* pointer = (cursor || cursor_in_snapshots_) ? system_cursor(wm.cursor()) : nullptr;
+        const CursorImage* pointer = (cursor || cursor_in_snapshots_) ? cursor_picture(session_.cursors(), wm.cursor()) : nullptr;
         if (!pointer) return write_png(session_.screen(), path, error);
         Surface copy = session_.screen();
         draw_cursor(copy, wm.cursor_pos(), *pointer);

@@ -8,6 +8,7 @@
 #include "kernel/global_memory.h"
 #include "kernel/proc_instances.h"
 #include "user/clipboard.h"
+#include "user/cursor_table.h"
 #include "user/menu.h"
 #include "user/queue.h"
 #include "user/window_manager.h"
@@ -53,10 +54,12 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     clipboard_->set_bridge(
         {[this](const std::optional<std::string>& text) { backend_->offer_clipboard(text); },
          [this] { return backend_->fetch_clipboard(); }});
+    cursors_ = std::make_unique<CursorTable>();
     files_ = std::make_unique<FileTable>();
     procs_ = std::make_unique<ProcInstances>();
     kernel_ = {scheduler_.get(), global_.get(), files_.get(), procs_.get(), faults_.get(), &options_};
-    user_ = {nullptr, menus_.get(), clipboard_.get(), gdi_.get(), screen_.get(), backend_.get()};
+    user_ = {nullptr,    menus_.get(),  clipboard_.get(), cursors_.get(),
+             gdi_.get(), screen_.get(), backend_.get()};
     wm_ = std::make_unique<WindowManager>(*this);
     user_.wm = wm_.get();
 }
@@ -82,6 +85,7 @@ void Session::release_task(Task& task) {
     menus_->free_all_of(task.handle);
     gdi_->free_objects_of(task.handle);
     clipboard_->release_task(task.handle);
+    cursors_->release_task(task.handle);
     global_->free_all_of(task.handle);
     files_->close_all_of(task.handle);
     procs_->free_all_of(task.instance());

@@ -47,6 +47,7 @@ private:
     std::unique_ptr<MenuTable> menus_;
     std::unique_ptr<GlobalMemory> global_;
     std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<CursorTable> cursors_;
     std::unique_ptr<FileTable> files_;
     std::unique_ptr<ProcInstances> procs_;
     std::unique_ptr<WindowManager> wm_;

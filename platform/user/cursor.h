@@ -8,8 +8,12 @@
 
 namespace w16 {
 
+class CursorTable;
+
 // The picture of a system cursor (IDC_ARROW ... IDC_SIZENS), or nullptr for any other
 // handle.
 const CursorImage* system_cursor(HCURSOR cursor);
+// The picture of any cursor: a system cursor's or one of the table's; nullptr for none.
+const CursorImage* cursor_picture(const CursorTable& made, HCURSOR cursor);
 
 }  // namespace w16

@@ -4,6 +4,8 @@
 // '#' black, 'o' white, '.' transparent (see cursor_from_rows).
 #include "user/cursor.h"
 
+#include "user/cursor_table.h"
+
 namespace w16 {
 
 namespace {
@@ -195,6 +197,11 @@ const CursorImage* system_cursor(HCURSOR cursor) {
     for (const SystemCursor& c : kSystemCursors)
         if (c.id == cursor) return &c.image;
     return nullptr;
+}
+
+const CursorImage* cursor_picture(const CursorTable& made, HCURSOR cursor) {
+    const CursorImage* c = system_cursor(cursor);
+    return c ? c : made.find(cursor);
 }
 
 }  // namespace w16

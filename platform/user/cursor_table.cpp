@@ -67,7 +67,7 @@ HCURSOR CursorTable::load(const void* data, size_t size) {
     return h;
 }
 
-HCURSOR CursorTable::add(const CursorImage& picture) {
+HCURSOR CursorTable::add(const CursorImage& picture, HTASK owner) {
     if (alive_ >= kMost) return 0;
     if (slots_.size() < kMost && (next_ >= slots_.size() || slots_[next_])) {
         // Grow until the table is full before reusing freed handles.
@@ -75,7 +75,7 @@ HCURSOR CursorTable::add(const CursorImage& picture) {
         slots_.emplace_back();
     }
     while (slots_[next_]) next_ = (next_ + 1) % slots_.size();
-    slots_[next_] = picture;
+    slots_[next_] = Slot{picture, owner};
     ++alive_;
     const HCURSOR h = HCURSOR(kFirst + next_);
     next_ = (next_ + 1) % kMost;
@@ -94,7 +94,13 @@ bool CursorTable::remove(HCURSOR cursor) {
 const CursorImage* CursorTable::find(HCURSOR cursor) const {
     const size_t i = size_t(cursor) - kFirst;
     if (cursor < kFirst || i >= slots_.size() || !slots_[i]) return nullptr;
-    return &*slots_[i];
+    return &slots_[i]->picture;
+}
+
+void CursorTable::release_task(HTASK task) {
+    if (!task) return;
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i] && slots_[i]->owner == task) remove(HCURSOR(kFirst + i));
 }
 
 }  // namespace w16

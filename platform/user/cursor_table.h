@@ -27,8 +27,9 @@ class CursorTable {
 public:
     static constexpr size_t kMost = 1024;  // cursors alive at once
 
-    // A handle for a new cursor of this picture; 0 when kMost are alive.
-    HCURSOR add(const CursorImage& picture);
+    // A handle for a new cursor of this picture, freed with its owner's other cursors
+    // (0: kept for the session); 0 when kMost are alive.
+    HCURSOR add(const CursorImage& picture, HTASK owner = 0);
     // One handle per resource image (its data and size): loading it again gives the same
     // handle. 0 when the data is no cursor or the table is full.
     HCURSOR load(const void* data, size_t size);
@@ -36,6 +37,8 @@ public:
     bool remove(HCURSOR cursor);
     // The picture of a cursor made here, or nullptr.
     const CursorImage* find(HCURSOR cursor) const;
+    // The cursors a task made, when it ends, as Windows frees them.
+    void release_task(HTASK task);
     size_t size() const { return alive_; }
 
     // Made cursors' handles: below the icons' and the system cursors' numbers.
@@ -47,7 +50,11 @@ private:
         size_t size;
         HCURSOR handle;
     };
-    std::vector<std::optional<CursorImage>> slots_;
+    struct Slot {
+        CursorImage picture;
+        HTASK owner;
+    };
+    std::vector<std::optional<Slot>> slots_;
     std::vector<Loaded> loaded_;
     size_t alive_ = 0;
     size_t next_ = 0;  // where the search for a free slot begins: a freed handle waits

@@ -14,6 +14,7 @@
 #include "kernel/proc_instances.h"
 #include "kernel/scheduler.h"
 #include "user/cursor.h"
+#include "user/cursor_table.h"
 #include "user/user_context.h"
 #include "user/window_manager.h"
 
@@ -408,15 +409,29 @@ HWND GetCapture(void) { return wm().capture(); }
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
-    if (!instance && id <= 0xFFFF && system_cursor(HCURSOR(id))) return HCURSOR(id);
-    return 0;
+    if (!instance) return id <= 0xFFFF && system_cursor(HCURSOR(id)) ? HCURSOR(id) : 0;
+    auto mi = session().scheduler().module_of_instance(instance);
+    if (!mi || !mi->module || id < 0x10000) return 0;
+    const W16Resource* r = mi->module->find_resource(12, name);
+    return r ? session().cursors().load(r->data, r->size) : 0;
 }
+
+HCURSOR CreateCursor(HINSTANCE, INT hot_x, INT hot_y, INT width, INT height, const void* and_plane,
+                     const void* xor_plane) {
+    const std::optional<CursorImage> c =
+        cursor_from_planes(hot_x, hot_y, width, height, static_cast<const uint8_t*>(and_plane),
+                           static_cast<const uint8_t*>(xor_plane));
+    Task* t = session().scheduler().running_task();
+    return c ? session().cursors().add(*c, t ? t->handle : 0) : 0;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) { return session().cursors().remove(cursor) ? TRUE : FALSE; }
 
 HCURSOR SetCursor(HCURSOR c) {
     HCURSOR old = wm().set_cursor(c);
     if (c != old) {
         // NULL, or a handle that is no cursor, hides the pointer.
-        const CursorImage* picture = system_cursor(c);
+        const CursorImage* picture = cursor_picture(session().cursors(), c);
         session().backend().set_cursor(picture ? *picture : CursorImage{});
     }
     return old;

@@ -9,6 +9,7 @@ namespace w16 {
 
 class Backend;
 class Clipboard;
+class CursorTable;
 class Gdi;
 class MenuTable;
 class Surface;
@@ -22,6 +23,7 @@ public:
     WindowManager& wm() { return *user_.wm; }
     MenuTable& menus() { return *user_.menus; }
     Clipboard& clipboard() { return *user_.clipboard; }
+    CursorTable& cursors() { return *user_.cursors; }
     Gdi& gdi() { return *user_.gdi; }
     Surface& screen() { return *user_.screen; }
     Backend& backend() { return *user_.backend; }
@@ -32,6 +34,7 @@ protected:
         WindowManager* wm = nullptr;
         MenuTable* menus = nullptr;
         Clipboard* clipboard = nullptr;
+        CursorTable* cursors = nullptr;
         Gdi* gdi = nullptr;
         Surface* screen = nullptr;
         Backend* backend = nullptr;

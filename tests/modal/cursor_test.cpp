@@ -9,7 +9,9 @@
 #include "screen/cursor_image.h"
 #include "screen/png.h"
 #include "system/driver.h"
+#include "system/session.h"
 #include "user/cursor.h"
+#include "user/cursor_table.h"
 
 using namespace modal_test;
 
@@ -176,6 +178,97 @@ TEST_F(Cursors, SnapshotWithThePointerLeavesTheScreenAlone) {
     EXPECT_EQ(s.text_capture(), text);
     EXPECT_TRUE(s.repaint_differences().empty());
     std::remove(path.c_str());
+}
+
+// The pixels of a snapshot taken now with the pointer drawn in.
+std::vector<uint32_t> snapshot_with_pointer(w16::test::TestSession& s, int& width) {
+    const std::string path = ::testing::TempDir() + "cursor_test_pointer.png";
+    w16::Driver driver(s.session());
+    std::string error;
+    int h = 0;
+    std::vector<uint32_t> png;
+    EXPECT_TRUE(driver.snapshot(path, error, true)) << error;
+    EXPECT_TRUE(w16::read_png(path, width, h, png, error)) << error;
+    std::remove(path.c_str());
+    return png;
+}
+
+TEST_F(Cursors, ProgramMadeCursorShowsAndIsGoneWithItsTask) {
+    start();
+    const int x = r.left + 60, y = (r.top + r.bottom) / 2;
+    w16::Driver(s.session()).hover(x, y);
+    // An 8 x 8 black block with two white pixels, its hot spot at its corner.
+    uint8_t and_plane[128], xor_plane[128] = {};
+    std::fill(std::begin(and_plane), std::end(and_plane), 0xFF);
+    for (int row = 0; row < 8; ++row) and_plane[4 * row] = 0x00;
+    xor_plane[4 * 4] = 0x18;
+    HCURSOR made = 0, other = 0;
+    BOOL destroyed = FALSE, again = TRUE;
+    s.in_task(task, [&] {
+        EXPECT_EQ(CreateCursor(0, 0, 0, 16, 16, and_plane, xor_plane), HCURSOR(0)) << "not 32 x 32";
+        EXPECT_EQ(CreateCursor(0, 40, 0, 32, 32, and_plane, xor_plane), HCURSOR(0)) << "hot spot outside";
+        made = CreateCursor(0, 0, 0, 32, 32, and_plane, xor_plane);
+        SetCursor(made);
+        other = CreateCursor(0, 1, 1, 32, 32, and_plane, xor_plane);
+        destroyed = DestroyCursor(other);
+        again = DestroyCursor(other);
+    });
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(s.cursor(), made);
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(again);
+
+    int w = 0;
+    const std::vector<uint32_t> png = snapshot_with_pointer(s, w);
+    const auto at = [&](int px, int py) { return png[size_t(py) * size_t(w) + size_t(px)]; };
+    EXPECT_EQ(at(x, y), 0u);
+    EXPECT_EQ(at(x + 7, y + 7), 0u);
+    EXPECT_EQ(at(x + 3, y + 4), 0xFFFFFFu);
+    EXPECT_EQ(at(x + 4, y + 4), 0xFFFFFFu);
+    EXPECT_EQ(at(x + 8, y + 3), s.pixel(x + 8, y + 3)) << "beside it, the screen";
+
+    ASSERT_TRUE(s.close_all());
+    EXPECT_EQ(s.session().cursors().find(made), nullptr) << "freed when its task ended";
+}
+
+TEST_F(Cursors, CursorResourceOfAProgram) {
+    std::string error;
+    const HTASK prog = s.start_module(MODALPROG_MODULE, "", error);
+    ASSERT_NE(prog, 0) << error;
+    s.run_until_idle();
+    HWND hwnd = 0;
+    for (HWND h : s.top_level_windows()) {
+        char name[32] = {};
+        if (GetClassName(h, name, sizeof name) > 0 && std::string(name) == "modalprog") hwnd = h;
+    }
+    ASSERT_NE(hwnd, 0);
+    HCURSOR loaded = 0, twice = 0, any_case = 0, missing = 1, by_number = 1;
+    s.in_task(prog, [&] {
+        const HINSTANCE instance = GetWindowWord(hwnd, GWW_HINSTANCE);
+        loaded = LoadCursor(instance, "MODAL_CURSOR");
+        twice = LoadCursor(instance, "MODAL_CURSOR");
+        any_case = LoadCursor(instance, "modal_cursor");
+        missing = LoadCursor(instance, "NO_SUCH_CURSOR");
+        by_number = LoadCursor(instance, IDC_ARROW);
+        SetCursor(loaded);
+    });
+    ASSERT_NE(loaded, 0);
+    EXPECT_EQ(twice, loaded);
+    EXPECT_EQ(any_case, loaded);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(by_number, 0) << "the program has no resource of that number";
+    const w16::CursorImage* c = s.session().cursors().find(loaded);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->hot, (w16::Point{15, 15}));
+    // Its picture: a 16 x 16 square at (8, 8), black round a white middle.
+    EXPECT_FALSE(c->and_bit(8, 8));
+    EXPECT_FALSE(c->xor_bit(8, 8));
+    EXPECT_FALSE(c->and_bit(15, 15));
+    EXPECT_TRUE(c->xor_bit(15, 15));
+    EXPECT_TRUE(c->and_bit(7, 15));
+    EXPECT_FALSE(c->xor_bit(7, 15));
+    EXPECT_TRUE(c->and_bit(24, 24));
+    EXPECT_EQ(s.cursor(), loaded);
 }
 
 }  // namespace

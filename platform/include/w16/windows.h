@@ -865,6 +865,10 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 BOOL DrawIcon(HDC hdc, INT x, INT y, HICON icon);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
+// Planes of 32 x 32 pixels, 4 bytes a row, the leftmost pixel in the high bit.
+HCURSOR CreateCursor(HINSTANCE instance, INT hot_x, INT hot_y, INT width, INT height,
+                     const void* and_plane, const void* xor_plane);
+BOOL DestroyCursor(HCURSOR cursor);
 void GetCursorPos(POINT* point);
 HWND SetCapture(HWND hwnd);
 void ReleaseCapture(void);

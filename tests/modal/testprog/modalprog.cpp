@@ -2,7 +2,11 @@
 // shows its state as text. "File" holds Ask... (a Yes/No/Cancel box owned by the
 // window), Count (counts its commands) and Exit; typed characters are echoed, clicks in
 // the client area are counted, and a timer ticks every 100 ms. With the command line
-// "stubborn" it swallows WM_CLOSE, as a program that will not be closed does.
+// "stubborn" it swallows WM_CLOSE, as a program that will not be closed does. It carries
+// a cursor resource, MODAL_CURSOR: a 16 x 16 white square framed in black, its hot spot
+// in the middle.
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -118,4 +122,36 @@ INT WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, INT show) {
     return INT(msg.wParam);
 }
 
-W16_MODULE("MODALPROG", "Modal loops test program", 0, 4096, 5120, nullptr, 0, nullptr, 0);
+namespace {
+
+// The cursor as a .cur file image: directory, one entry, then the bitmap's header, its
+// two colours, the XOR bits and the AND bits, rows bottom-up.
+constexpr std::array<uint8_t, 326> make_cursor() {
+    std::array<uint8_t, 326> f{};
+    size_t at = 0;
+    auto u16 = [&](uint32_t v) { f[at++] = uint8_t(v); f[at++] = uint8_t(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u16(0), u16(2), u16(1);
+    f[at++] = 32, f[at++] = 32, f[at++] = 2, f[at++] = 0;
+    u16(15), u16(15), u32(304), u32(22);
+    u32(40), u32(32), u32(64), u16(1), u16(1);
+    for (int i = 0; i < 6; ++i) u32(0);
+    u32(0x000000), u32(0xFFFFFF);
+    for (int plane = 0; plane < 2; ++plane)
+        for (int row = 31; row >= 0; --row) {
+            uint32_t bits = plane == 0 ? 0 : ~0u;  // XOR: black; AND: transparent
+            if (row >= 8 && row < 24) {
+                const uint32_t square = 0x00FFFF00u, inside = row > 8 && row < 23 ? 0x007FFE00u : 0;
+                bits = plane == 0 ? inside : ~square;
+            }
+            for (int shift = 24; shift >= 0; shift -= 8) f[at++] = uint8_t(bits >> shift);
+        }
+    return f;
+}
+
+constexpr std::array<uint8_t, 326> kCursor = make_cursor();
+const W16Resource kResources[] = {{12, "MODAL_CURSOR", kCursor.data(), uint32_t(kCursor.size())}};
+
+}  // namespace
+
+W16_MODULE("MODALPROG", "Modal loops test program", 0, 4096, 5120, nullptr, 0, kResources, 1);
