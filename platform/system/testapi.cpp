@@ -63,9 +63,9 @@ uint32_t TestSession::pixel(int x, int y) {
     return s.get(x, y);
 }
 
-bool TestSession::snapshot(const std::string& path) {
+bool TestSession::snapshot(const std::string& path, bool cursor) {
     std::string error;
-    return driver_->snapshot(path, error);
+    return driver_->snapshot(path, error, cursor);
 }
 
 std::vector<RECT> TestSession::repaint_differences() {

@@ -161,8 +161,8 @@ TEST_F(Cursors, SnapshotWithThePointerLeavesTheScreenAlone) {
     const std::string text = s.text_capture();
 
     const std::string path = ::testing::TempDir() + "cursor_test_snapshot.png";
+    ASSERT_TRUE(s.snapshot(path, true));
     std::string error;
-    ASSERT_TRUE(driver.snapshot(path, error, true)) << error;
 
     size_t i = 0;
     int shown = 0;
@@ -183,11 +183,10 @@ TEST_F(Cursors, SnapshotWithThePointerLeavesTheScreenAlone) {
 // The pixels of a snapshot taken now with the pointer drawn in.
 std::vector<uint32_t> snapshot_with_pointer(w16::test::TestSession& s, int& width) {
     const std::string path = ::testing::TempDir() + "cursor_test_pointer.png";
-    w16::Driver driver(s.session());
     std::string error;
     int h = 0;
     std::vector<uint32_t> png;
-    EXPECT_TRUE(driver.snapshot(path, error, true)) << error;
+    EXPECT_TRUE(s.snapshot(path, true));
     EXPECT_TRUE(w16::read_png(path, width, h, png, error)) << error;
     std::remove(path.c_str());
     return png;

@@ -61,7 +61,8 @@ public:
     // What the screen shows.
     std::string text_capture();
     uint32_t pixel(int x, int y);  // 0x00RRGGBB, without the caret
-    bool snapshot(const std::string& path);
+    // The screen as PNG; with cursor, the mouse pointer drawn in (the PNG alone).
+    bool snapshot(const std::string& path, bool cursor = false);
     // Redraws the whole screen from nothing into a second surface (desktop, then every
     // visible window bottom to top: its non-client area and, through its own WM_PAINT,
     // its client area) and returns the screen rectangles where it differs from the live
