@@ -29,8 +29,10 @@ size_t numbers_for(Kind k) {
     switch (k) {
     case Kind::wait: return 1;
     case Kind::click:
+    case Kind::hover:
     case Kind::resize:
     case Kind::move: return 2;
+    case Kind::wheel: return 3;
     case Kind::drag: return 4;
     default: return 0;
     }
@@ -42,8 +44,10 @@ void check_command(const ScriptCommand& c) {
     for (int v : c.numbers) check(v >= -limits::coordinate && v <= limits::wait_ms);
     if (c.kind == Kind::wait) check(c.numbers[0] >= 0);
     if (c.kind == Kind::resize) check(c.numbers[0] >= 0 && c.numbers[1] >= 0);
-    if (c.kind == Kind::click || c.kind == Kind::drag || c.kind == Kind::move)
+    if (c.kind == Kind::click || c.kind == Kind::hover || c.kind == Kind::drag || c.kind == Kind::move ||
+        c.kind == Kind::wheel)
         for (int v : c.numbers) check(v <= limits::coordinate);
+    check(!c.cursor || c.kind == Kind::snap);
     if (c.kind == Kind::key) check(c.repeat >= 1 && c.repeat <= limits::repeat && c.key.vk != 0);
     if (c.kind == Kind::type) {
         check(!c.text.empty() && c.text.size() <= limits::line_bytes);
