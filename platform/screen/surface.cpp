@@ -11,6 +11,7 @@ namespace {
 // Past this many rectangles the damage becomes its bounding box: presenting a little
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
+constexpr size_t max_waiting_rects = 64;
 
 // Eight pixels of a glyph row at a time: a lane's mask is all ones where its bit of the
 // glyph byte is set (bit 7 the leftmost pixel), and pixel = bg ^ ((fg ^ bg) & mask)
@@ -204,28 +205,45 @@ void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
 }
 
 void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
-    settle();
-    later_color_ = color;
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
-        later_.add(p);
+        cover(p);
+        later_.push_back({p, color});
         forget_anchors(p);
         add_damage(p);
     });
+    if (later_.size() > max_waiting_rects) write_later();
 }
 
 void Surface::write_later() {
-    const Region waiting = std::move(later_);
+    for (const Waiting& w : later_)
+        for (int y = w.rect.top; y < w.rect.bottom; ++y)
+            fill_row(&pixels_[size_t(y) * width_ + w.rect.left], w.rect.width(), w.color);
     later_.clear();
-    for (const Rect& p : waiting.rects())
-        for (int y = p.top; y < p.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + p.left], p.width(), later_color_);
 }
 
-void Surface::cover(const Rect& p) {
-    if (later_.empty() || !later_.intersects(p)) return;
-    later_.subtract(p);
-    // Many small pieces drawn over a waiting fill would cut it into ever more
-    // rectangles: past a few it is cheaper written.
-    if (later_.rects().size() > max_damage_rects) write_later();
+void Surface::cover(const Rect& p, bool keep) {
+    if (std::none_of(later_.begin(), later_.end(), [&](const Waiting& w) { return !w.rect.intersect(p).empty(); }))
+        return;
+    // Each waiting rectangle that p meets leaves what lies outside p, in at most four
+    // pieces: the bands above and below p, and the parts left and right of it between.
+    std::vector<Waiting> left;
+    for (const Waiting& w : later_) {
+        const Rect in = w.rect.intersect(p);
+        if (in.empty()) {
+            left.push_back(w);
+            continue;
+        }
+        if (keep)
+            for (int y = in.top; y < in.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + in.left], in.width(), w.color);
+        const Rect& o = w.rect;
+        for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
+                                  Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
+            if (!piece.empty()) left.push_back({piece, w.color});
+    }
+    later_ = std::move(left);
+    // Drawing here and there over a waiting fill cuts it into ever more rectangles:
+    // past a few dozen it is cheaper written.
+    if (later_.size() > max_waiting_rects) write_later();
 }
 
 Pixel* Surface::overwrite(const Rect& r) {
@@ -234,8 +252,8 @@ Pixel* Surface::overwrite(const Rect& r) {
 }
 
 void Surface::invert_rect(const Region& clip, const Rect& r) {
-    settle();
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
+        cover(p, true);
         for (int y = p.top; y < p.bottom; ++y) {
             Pixel* row = &pixels_[size_t(y) * width_ + p.left];
             for (int x = 0; x < p.width(); ++x) row[x] ^= 0x00FFFFFF;
@@ -268,8 +286,9 @@ void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const 
 void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                         int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
     if (!text || count <= 0 || font.width <= 0 || font.height <= 0) return;
-    settle();
     if (font.proportional()) {
+        // The cells' extent is the characters' advances: the whole band is written first.
+        cover({0, y, width_, int(std::min<int64_t>(int64_t(y) + font.height, height_))}, true);
         draw_proportional(clip, x, y, font, text, count, fg, bg, opaque, record_text);
         return;
     }
@@ -280,6 +299,8 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
     int64_t last = std::min<int64_t>(count, (int64_t(width_) - x + w - 1) / w);
     if (first >= last || y >= height_ || int64_t(y) + h <= 0) return;
     Rect line{int(x + first * w), y, int(std::min<int64_t>(x + last * w, width_)), y + h};
+    // Transparent glyphs show what lies under them, and either kind is compared with it.
+    cover(line, true);
     // Locals, not members: the stores below may alias anything as far as the compiler
     // knows, and would force every member to be read again.
     const uint8_t* const glyphs = font.rows;
@@ -435,9 +456,10 @@ bool Surface::shows_glyph(int x, int y, const Glyphs& font, uint8_t ch, Pixel fg
 }
 
 void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
-    settle();
     Rect a = area.intersect(bounds());
     if (a.empty() || (dx == 0 && dy == 0)) return;
+    // What moves and where it goes both lie inside the area.
+    cover(a, true);
     // Destination pixels whose source lies inside the area too.
     Region dest = Region::intersection(clip, Region(a));
     dest.intersect(a.offset(dx, dy));

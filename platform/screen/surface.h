@@ -83,9 +83,9 @@ public:
     void scroll(const Region& clip, const Rect& area, int dx, int dy);
 
     // Fills r as fill_rect does, its text cells forgotten and its damage added at once,
-    // but writes the pixels only when something reads them or draws over part of them:
-    // what is drawn over whole first (an erased background under a picture) is written
-    // once. A second such fill writes the first.
+    // but writes each pixel only when something reads it or draws on it without
+    // covering it: what is drawn over whole first (an erased background under a
+    // picture) is written once, and what nothing draws on or reads is never written.
     void fill_rect_later(const Region& clip, const Rect& r, Pixel color);
     // For callers that write pixels directly over every pixel of r (inside the surface):
     // a fill still waiting there is not written first. Returns the pixels as they are,
@@ -134,8 +134,9 @@ private:
         if (!later_.empty()) const_cast<Surface*>(this)->write_later();
     }
     void write_later();
-    // p is about to be written whole: what waits there is dropped.
-    void cover(const Rect& p);
+    // p is about to be drawn on: what waits there is dropped, as drawn over whole, or
+    // with keep written first, for a drawing that shows or reads what lies under it.
+    void cover(const Rect& p, bool keep = false);
 
     int width_;
     int height_;
@@ -153,9 +154,12 @@ private:
     int max_cell_width_ = 0;            // largest cell ever recorded
     int max_cell_height_ = 0;
     Region damage_;
-    // The fill that waits: where, and in which colour.
-    Region later_;
-    Pixel later_color_ = 0;
+    // The fills that wait, in rectangles apart from each other.
+    struct Waiting {
+        Rect rect;
+        Pixel color;
+    };
+    std::vector<Waiting> later_;
 };
 
 }  // namespace w16

@@ -60,7 +60,8 @@ WindowManager::WindowManager(UserContext& session) : session_(session) {
     desktop_->rect = session.screen().bounds();
     desktop_->client = desktop_->rect;
     desktop_->shown_once = true;
-    session.screen().fill_rect(Region(desktop_->rect), desktop_->rect, desktop_pixel());
+    // Written as the first frame is shown, and only where no window covers it by then.
+    session.screen().fill_rect_later(Region(desktop_->rect), desktop_->rect, desktop_pixel());
 }
 
 WindowManager::~WindowManager() = default;
