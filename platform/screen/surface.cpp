@@ -222,8 +222,11 @@ void Surface::write_later() {
 }
 
 void Surface::cover(const Rect& p, bool keep) {
-    if (std::none_of(later_.begin(), later_.end(), [&](const Waiting& w) { return !w.rect.intersect(p).empty(); }))
-        return;
+    // Most drawing meets nothing that waits, and is let through at a glance.
+    auto meets = [&](const Waiting& w) {
+        return w.rect.left < p.right && p.left < w.rect.right && w.rect.top < p.bottom && p.top < w.rect.bottom;
+    };
+    if (std::none_of(later_.begin(), later_.end(), meets)) return;
     // Each waiting rectangle that p meets leaves what lies outside p, in at most four
     // pieces: the bands above and below p, and the parts left and right of it between.
     std::vector<Waiting> left;
@@ -239,6 +242,24 @@ void Surface::cover(const Rect& p, bool keep) {
         for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
                                   Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
             if (!piece.empty()) left.push_back({piece, w.color});
+    }
+    // Pieces of one colour that share a whole edge become one again, so that what is
+    // left keeps few rectangles however many small drawings cut it.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < left.size() && !merged; ++i)
+            for (size_t j = i + 1; j < left.size() && !merged; ++j) {
+                Rect& a = left[i].rect;
+                const Rect& b = left[j].rect;
+                if (left[i].color != left[j].color) continue;
+                const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
+                const bool side_by_side =
+                    a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
+                if (!stacked && !side_by_side) continue;
+                a = a.unite(b);
+                left.erase(left.begin() + std::ptrdiff_t(j));
+                merged = true;
+            }
     }
     later_ = std::move(left);
     // Drawing here and there over a waiting fill cuts it into ever more rectangles:
