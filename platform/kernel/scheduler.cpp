@@ -18,14 +18,9 @@ namespace {
 
 thread_local Task* t_task = nullptr;
 
-uint64_t steady_ms() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 std::string own_library_path() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&steady_ms), &info) && info.dli_fname) return info.dli_fname;
+    if (dladdr(reinterpret_cast<void*>(&own_library_path), &info) && info.dli_fname) return info.dli_fname;
     return "w16";
 }
 
@@ -42,7 +37,7 @@ HTASK current_task() { return t_task ? t_task->handle : 0; }
 
 Scheduler::Scheduler(Host& host, Backend& backend, const KernelOptions& options)
     : host_(host), backend_(backend), options_(options) {
-    real_start_ = steady_ms();
+    real_start_ = backend_.clock_ms();
     system_module_path_ = own_library_path();
     baton_.pass(&driver_);
 }
@@ -66,7 +61,7 @@ Scheduler::~Scheduler() {
 }
 
 uint64_t Scheduler::now() const {
-    return backend_.real_time() ? steady_ms() - real_start_ : virtual_now_;
+    return backend_.real_time() ? backend_.clock_ms() - real_start_ : virtual_now_;
 }
 
 // ---------------------------------------------------------------- tasks
@@ -383,8 +378,10 @@ bool Scheduler::pump_real_time(int max_wait_ms) {
     run_until_idle();
     host_.present();
     last_present_ = now();
-    // With a display the caret blinks: the screen is presented again at each turn.
-    uint64_t next = std::min(next_event_time(), host_.next_caret_blink());
+    // The session sleeps until input, the next timer or the caret's next blink; a blink
+    // is only presented, at the next turn.
+    const uint64_t timer = next_event_time();
+    uint64_t next = std::min(timer, host_.next_caret_blink());
     uint64_t t = now();
     int wait = max_wait_ms;
     if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));
@@ -405,17 +402,24 @@ bool Scheduler::pump_real_time(int max_wait_ms) {
         release_pollers();
         run_until_idle();
     }
-    release_pollers();
+    // A blink, or a wait that ran out with nothing due, changes nothing a task can see:
+    // pollers get another turn when a timer fell due, as time passing headless gives.
+    if (timer <= now()) release_pollers();
     run_until_idle();
     return !quit;
 }
 
 bool Scheduler::poll_may_continue(Task& task) {
-    if (activity_ == task.activity_seen) return false;
+    // A poller that did work since it last polled is owed another answer, as is one not
+    // yet answered in this turn; when nothing else is waiting, it gets it without the
+    // trip through the driver, which would only hand control straight back.
+    if (activity_ != task.activity_seen) task.released = false;
     task.activity_seen = activity_;
+    if (task.released) return false;
     if (backend_.real_time() && now() - last_present_ >= 16) return false;
     for (auto& t : tasks_)
         if (t.get() != &task && task_has_work(*t)) return false;
+    task.released = true;
     return true;
 }
 

@@ -109,8 +109,9 @@ public:
     int add_exit_function(void (*fn)());
 
     // True when a task polling PeekMessage may go on at once instead of yielding: it did
-    // work since it last polled, no other task has anything to do, and the screen is
-    // current. The yield would only hand control straight back.
+    // work since it last polled or has had no "no message" answer in this turn, no other
+    // task has anything to do, and the screen is current. The yield would only hand
+    // control straight back. Counts as the task's answer for the turn.
     bool poll_may_continue(Task& task);
 
     // Something happened that may give a task work (a posted message, an invalidation).

@@ -66,7 +66,7 @@ public:
     std::thread thread;
 
     State state = State::starting;
-    bool released = false;  // a poller let run once since the session last advanced
+    bool released = false;  // a poller answered "no message" in this turn of the session
     uint64_t activity_seen = 0;  // the session's activity count when it last polled
     std::deque<QueuedMessage> posted;
     std::deque<QueuedMessage> input;

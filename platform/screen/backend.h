@@ -2,6 +2,7 @@
 // talks to exactly one, through this interface; the choice is made in make_backend.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,12 @@ public:
     // True where session time is wall-clock time (a display); false where it is virtual
     // and jumps over idle periods (headless).
     virtual bool real_time() const = 0;
+    // The clock of session time where it is real, in ms from any fixed start: the wall
+    // clock, or a clock of a test's own that its waits move on.
+    virtual uint64_t clock_ms() const {
+        using namespace std::chrono;
+        return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
     // Shows the damaged part of the framebuffer. The session calls it at most once a
     // frame and when it goes idle.
     virtual void present(const Surface& screen, const Region& damage) = 0;

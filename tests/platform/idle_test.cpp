@@ -1,0 +1,154 @@
+// A session with a display and nothing to do: how often it wakes, what it presents, and
+// that its programs see no difference. The display is the test's own, with a clock that
+// only its waits move, so every count is exact.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/scheduler.h"
+#include "screen/backend.h"
+#include "system/driver.h"
+#include "system/session.h"
+#include "user/window_manager.h"
+
+namespace {
+
+class TestDisplay final : public w16::Backend {
+public:
+    const char* name() const override { return "test display"; }
+    bool real_time() const override { return true; }
+    uint64_t clock_ms() const override { return clock; }
+    void present(const w16::Surface&, const w16::Region& damage) override {
+        presents.push_back(damage.rects());
+    }
+    bool poll(w16::InputEvent&) override { return false; }
+    void wait(int timeout_ms) override {
+        ++waits;
+        // Every wait in these tests has an end: the stretch's.
+        ASSERT_GE(timeout_ms, 0) << "a sleep without end";
+        clock += uint64_t(timeout_ms);
+    }
+    void wake() override {}
+
+    uint64_t clock = 0;
+    int waits = 0;
+    std::vector<std::vector<w16::Rect>> presents;
+};
+
+// What the program does: the console's loop, polling PeekMessage without end.
+struct Program {
+    bool caret = false;
+    bool timer = false;
+};
+Program program;
+HWND window = 0;
+int polls = 0;  // PeekMessage calls that found nothing
+int ticks = 0;
+
+constexpr int kCaretX = 8, kCaretY = 24, kCaretWidth = 2, kCaretHeight = 16;
+
+LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_TIMER) ++ticks;
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProc(h, m, w, l);
+}
+
+INT poller(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = inst;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "idle";
+    RegisterClass(&wc);
+    window = CreateWindow("idle", "Idle", WS_OVERLAPPEDWINDOW, 40, 30, 300, 200, 0, 0, inst, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    if (program.caret) {
+        CreateCaret(window, 0, kCaretWidth, kCaretHeight);
+        SetCaretPos(kCaretX, kCaretY);
+        ShowCaret(window);
+    }
+    if (program.timer) SetTimer(window, 1, 1000, nullptr);
+    MSG msg;
+    for (;;) {
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return 0;
+            DispatchMessage(&msg);
+        }
+        ++polls;
+    }
+}
+
+struct Stretch {
+    int waits = 0;
+    std::vector<std::vector<w16::Rect>> presents;
+    int polls = 0;
+    int ticks = 0;
+    w16::Rect caret;  // the caret's cell on the screen
+};
+
+// Starts the program at session time 0, lets it settle, then runs 10 s of session time
+// as the launcher does with --time and counts what the session did meanwhile.
+Stretch idle_for_ten_seconds(Program p) {
+    program = p;
+    auto owned = std::make_unique<TestDisplay>();
+    TestDisplay& display = *owned;
+    w16::SessionOptions so;
+    so.backend = std::move(owned);
+    w16::Session session(std::move(so));
+    w16::Scheduler& s = session.scheduler();
+    s.start_function(poller, "");
+    s.run_until_idle();
+    const int polls_before = polls;
+    Stretch r;
+    const uint64_t end = s.now() + 10000;
+    while (s.now() < end) s.pump_real_time(int(end - s.now()));
+    r.waits = display.waits;
+    // The first present is the first frame, made before the stretch's first sleep.
+    EXPECT_FALSE(display.presents.empty());
+    if (!display.presents.empty()) r.presents.assign(display.presents.begin() + 1, display.presents.end());
+    r.polls = polls - polls_before;
+    r.ticks = ticks;
+    const w16::Rect client = session.wm().window(window)->client;
+    r.caret = w16::Rect{kCaretX, kCaretY, kCaretX + kCaretWidth, kCaretY + kCaretHeight}.offset(
+        client.left, client.top);
+    EXPECT_TRUE(w16::Driver(session).close_all());
+    return r;
+}
+
+std::string text(const std::vector<w16::Rect>& rects) {
+    std::string s;
+    for (const w16::Rect& r : rects)
+        s += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+             std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+    return s;
+}
+
+TEST(Idle, WithoutACaretTheSessionSleepsThroughAndPresentsNothing) {
+    Stretch r = idle_for_ten_seconds({});
+    EXPECT_EQ(r.waits, 1);  // one sleep, to the stretch's end
+    EXPECT_TRUE(r.presents.empty());
+    EXPECT_EQ(r.polls, 0);
+}
+
+TEST(Idle, ABlinkWakesTheSessionOnlyToPresentTheCaretsCell) {
+    Stretch r = idle_for_ten_seconds({.caret = true});
+    // The caret turns on or off every 500 ms: 20 times in the stretch, the last at its end.
+    EXPECT_EQ(r.waits, 20);
+    ASSERT_EQ(r.presents.size(), 19u);
+    for (const auto& p : r.presents) EXPECT_EQ(text(p), text({r.caret}));
+    // A blink is the screen's own: the program is not run for it.
+    EXPECT_EQ(r.polls, 0);
+}
+
+TEST(Idle, TimersStillFallDueAndWakeTheirProgram) {
+    Stretch r = idle_for_ten_seconds({.caret = true, .timer = true});
+    EXPECT_EQ(r.ticks, 10);
+    // Ticks fall on blinks, so they cost no wake-up of their own.
+    EXPECT_EQ(r.waits, 20);
+    for (const auto& p : r.presents) EXPECT_EQ(text(p), text({r.caret}));
+    // Each tick gives the program its message and then one "no message" answer.
+    EXPECT_EQ(r.polls, 10);
+}
+
+}  // namespace
