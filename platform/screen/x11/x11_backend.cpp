@@ -99,6 +99,13 @@ struct X11Backend::Impl {
     // further request is sent, and the session is told once, as a quit.
     bool lost = false;
     bool lost_reported = false;
+    // Reads of the connection that cannot find anything are left out, since on an idle
+    // session they are most of what a caret's blink costs. Drained: the last call that
+    // read the connection came after every request since, so whatever the server sent
+    // is in Xlib's queue or still in the socket, where a wait's poll sees it. Quiet: the
+    // last wait found nothing to read, and nothing has been asked of the server since.
+    bool drained = false;
+    bool quiet = false;
     std::string display_name;
 
     ~Impl() {
@@ -165,9 +172,15 @@ struct X11Backend::Impl {
         if (pending.empty() || lost) return;
         send(pending, true);
         pending.clear();
-        XFlush(display.get());
+        XFlush(display.get());  // which reads the connection after writing
+        drained = true;
         last_send = Clock::now();
     }
+
+    // Something other than presenting went to the server.
+    void asked() { drained = quiet = false; }
+
+    bool nothing_queued() { return XEventsQueued(display.get(), QueuedAlready) == 0; }
 
     bool frame_passed() const { return Clock::now() - last_send >= kFrame; }
 
@@ -333,6 +346,8 @@ struct X11Backend::Impl {
             exposed.clear();
             XFlush(d);
         }
+        drained = true;
+        quiet = false;
     }
 
     void store_title(const std::string& text) {
@@ -505,7 +520,8 @@ void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int 
 bool X11Backend::poll(InputEvent& event) {
     Impl& m = *impl_;
     if (!m.pending.empty() && m.frame_passed()) m.flush();
-    m.pump();  // also where a broken connection is reported
+    if (!(m.quiet && m.nothing_queued())) m.pump();  // also where a broken connection is reported
+    m.quiet = false;
     if (m.queue.empty()) return false;
     event = m.queue.front();
     m.queue.pop_front();
@@ -515,18 +531,20 @@ bool X11Backend::poll(InputEvent& event) {
 void X11Backend::wait(int timeout_ms) {
     Impl& m = *impl_;
     m.flush();
-    m.pump();
+    if (m.lost || !(m.drained && m.nothing_queued())) m.pump();
     if (!m.queue.empty()) return;
     // Without a server only a wake-up or the time can end the wait.
     pollfd fds[2] = {{m.wake_fd.fd(), POLLIN, 0}, {ConnectionNumber(m.display.get()), POLLIN, 0}};
     int n = ::poll(fds, m.lost ? 1 : 2, timeout_ms < 0 ? -1 : timeout_ms);
     if (n > 0 && (fds[0].revents & POLLIN)) m.wake_fd.clear();
+    m.quiet = !m.lost && fds[1].revents == 0;
 }
 
 void X11Backend::wake() { impl_->wake_fd.signal(); }
 
 void X11Backend::set_title(const std::string& title) {
     Impl& m = *impl_;
+    m.asked();
     if (title == m.title || m.lost) return;
     m.store_title(title);
     XFlush(m.display.get());
@@ -534,6 +552,7 @@ void X11Backend::set_title(const std::string& title) {
 
 void X11Backend::set_cursor(const CursorImage& picture) {
     Impl& m = *impl_;
+    m.asked();
     if (m.lost || m.cursor == picture) return;
     auto it = std::find_if(m.cursors.begin(), m.cursors.end(),
                            [&](const auto& entry) { return entry.first == picture; });
@@ -550,17 +569,20 @@ void X11Backend::set_cursor(const CursorImage& picture) {
 }
 
 void X11Backend::offer_clipboard(const std::optional<std::string>& text) {
+    impl_->asked();
     if (text) impl_->selection->offer(*text);
     else impl_->selection->withdraw();
 }
 
 std::optional<std::string> X11Backend::fetch_clipboard() {
+    impl_->asked();
     // A program waits for this: an owner that does not answer soon is taken as none.
     return impl_->selection->fetch(std::chrono::milliseconds(500));
 }
 
 void X11Backend::flush() { impl_->flush(); }
 void X11Backend::sync() {
+    impl_->asked();
     if (!impl_->lost) XSync(impl_->display.get(), False);
 }
 
