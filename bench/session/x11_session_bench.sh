@@ -4,9 +4,10 @@
 #     process went to sleep, summed over its threads, so a pass between the session and
 #     a task counts too) and CPU microseconds per wall second (the scheduler's own
 #     nanosecond count), for w16 with a caret blinking (vecho waiting in gets), without
-#     one (VORMIC showing a picture) and an idle xterm;
+#     one (VORMIC showing a picture), an idle xterm, and the floor of this machine: a
+#     process that only wakes twice a second and writes one request to another;
 #  2. tamble3 headless through 10,000 s of session time: what each of its 10,000 timer
-#     ticks costs on the wall clock, the run without ticks taken off;
+#     ticks costs in wall and CPU time, the run without ticks taken off;
 #  3. 100,000 and 1,000,000 lines of 80 characters shown by vcat (painting on) against
 #     `xterm -e cat`, each timed from start to the last line shown, on a 640x480 screen
 #     against an 80x24 xterm and on 1920x1080 against 180x50: the ratio w16 / xterm,
@@ -17,6 +18,7 @@ build=${1:-build}
 runs=${2:-3}
 w16="$build/w16"
 [ -x "$w16" ] || { echo "no $w16; build first" >&2; exit 2; }
+[ -x "$build/bench/session/wake_reference" ] || { echo "no wake_reference in $build; build first" >&2; exit 2; }
 for tool in Xvfb xterm; do
     command -v "$tool" >/dev/null || { echo "needs $tool (Debian xvfb, xterm)" >&2; exit 2; }
 done
@@ -62,22 +64,25 @@ echo "at most 100 us CPU/s):"
 idle "w16 vecho (caret, in gets)" "$w16" --backend x11 vecho
 idle "w16 VORMIC (no caret)" "$w16" --backend x11 VORMIC "$picture"
 idle "xterm 80x24" xterm -geometry 80x24
+idle "floor: 2 wake-ups/s, a write each" "$build/bench/session/wake_reference"
 
-tick_us() {  # session ms -> wall microseconds of a headless tamble3 run, best of 3
-    local best=999999999 a b us
+tick_cost() {  # session ms -> "wall CPU" microseconds of a headless tamble3 run, best of 3
+    local best_wall=999999999 best_cpu=999999999 a b wall cpu
     for _ in 1 2 3; do
         a=$(date +%s%N)
-        "$w16" --backend headless --time "$1" tamble3 >/dev/null
+        cpu=$( { TIMEFORMAT='%3U %3S'; time "$w16" --backend headless --time "$1" tamble3 >/dev/null; } 2>&1 |
+            awk '{ printf "%d", ($1 + $2) * 1e6 }')
         b=$(date +%s%N)
-        us=$(((b - a) / 1000))
-        ((us < best)) && best=$us
+        wall=$(((b - a) / 1000))
+        ((wall < best_wall)) && best_wall=$wall
+        ((cpu < best_cpu)) && best_cpu=$cpu
     done
-    echo "$best"
+    echo "$best_wall $best_cpu"
 }
-none=$(tick_us 500)
-ticks=$(tick_us 10000500)
-awk -v a="$none" -v b="$ticks" \
-    'BEGIN { printf "tamble3 headless, per timer tick: %.1f us of wall time\n", (b - a) / 10000 }'
+read -r none_wall none_cpu < <(tick_cost 500)
+read -r ticks_wall ticks_cpu < <(tick_cost 10000500)
+awk -v a="$none_wall" -v b="$ticks_wall" -v c="$none_cpu" -v d="$ticks_cpu" \
+    'BEGIN { printf "tamble3 headless, per timer tick: %.1f us of wall time, %.1f us of CPU\n", (b - a) / 10000, (d - c) / 10000 }'
 
 python3 - "$work" <<'PY'
 import sys
