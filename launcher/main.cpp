@@ -129,6 +129,14 @@ int main(int argc, char** argv) {
         scheduler.run_until_idle();
     }
 
+    // How long a turn of a display's session may sleep on the way to session time
+    // `until`: others who may join are listened for between turns; with none it sleeps
+    // until something is due (input, a timer, the caret's blink) or until comes.
+    auto turn_ms = [&](uint64_t until) {
+        uint64_t ms = until - std::min(until, scheduler.now());
+        if (join_server.listening()) ms = std::min<uint64_t>(ms, 50);
+        return ms > uint64_t(INT_MAX) ? -1 : int(ms);
+    };
     bool ok = true;
     if (script) {
         // A bad line stops the script there; the lines before it have run, and the
@@ -147,8 +155,11 @@ int main(int argc, char** argv) {
                 break;
             }
             if (status == ScriptReader::Status::waiting) {
-                // The next line has not come yet: the screen goes on meanwhile.
-                open = scheduler.pump_real_time(20);
+                // The next line has not come yet: the screen goes on meanwhile, and with
+                // nothing else due the session sleeps until the line comes.
+                session.backend().watch_input(script->fd());
+                open = scheduler.pump_real_time(turn_ms(UINT64_MAX));
+                session.backend().watch_input(-1);
                 join_server.poll(session);
                 continue;
             }
@@ -157,7 +168,7 @@ int main(int argc, char** argv) {
                 uint64_t end = scheduler.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
                 while (open && !scheduler.interrupted() && !scheduler.all_tasks_finished() &&
                        scheduler.now() < end) {
-                    open = scheduler.pump_real_time(int(std::min<uint64_t>(end - scheduler.now(), 50)));
+                    open = scheduler.pump_real_time(turn_ms(end));
                     join_server.poll(session);
                 }
                 continue;
@@ -174,16 +185,9 @@ int main(int argc, char** argv) {
         }
     } else if (real_time) {
         // A session others may join runs until its last task ends.
-        // Without others to listen for, the session sleeps until something is due: input,
-        // a timer, the caret's blink, the end of --time.
         uint64_t end = opt.time_ms >= 0 ? scheduler.now() + uint64_t(opt.time_ms) : UINT64_MAX;
-        const uint64_t step = join_server.listening() ? 50 : UINT64_MAX;
-        auto wait_ms = [&] {
-            uint64_t ms = std::min(end - scheduler.now(), step);
-            return ms > uint64_t(INT_MAX) ? -1 : int(ms);
-        };
         while (!scheduler.all_tasks_finished() && !scheduler.interrupted() && scheduler.now() < end &&
-               scheduler.pump_real_time(wait_ms())) {
+               scheduler.pump_real_time(turn_ms(end))) {
             join_server.poll(session);
         }
     } else {

@@ -66,6 +66,9 @@ public:
     virtual void wait(int timeout_ms) = 0;
     // Ends a wait() from any thread.
     virtual void wake() = 0;
+    // From now on wait() also ends when fd has something to read (a script that comes
+    // through a pipe); -1 for no descriptor. Where time is virtual, waits end at once anyway.
+    virtual void watch_input(int) {}
     virtual void set_title(const std::string&) {}
     // The mouse pointer's picture over the screen from now on.
     virtual void set_cursor(const CursorImage&) {}

@@ -1,10 +1,9 @@
 // The headless backend: nothing is shown and input comes from scripts; session time is
 // virtual, so waiting costs nothing.
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <poll.h>
 
 #include "screen/backend.h"
+#include "screen/event_fd.h"
 
 namespace w16 {
 
@@ -19,23 +18,17 @@ public:
     bool poll(InputEvent&) override { return false; }
     void wait(int timeout_ms) override {
         if (!real_time_) return;
-        std::unique_lock lock(mutex_);
-        auto woken = [&] { return woken_; };
-        if (timeout_ms < 0) wake_.wait(lock, woken);
-        else wake_.wait_for(lock, std::chrono::milliseconds(timeout_ms), woken);
-        woken_ = false;
+        pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {watched_, POLLIN, 0}};
+        int n = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+        if (n > 0 && (fds[0].revents & POLLIN)) wake_.clear();
     }
-    void wake() override {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-        wake_.notify_all();
-    }
+    void wake() override { wake_.signal(); }
+    void watch_input(int fd) override { watched_ = fd; }
 
 private:
     bool real_time_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool woken_ = false;
+    EventFd wake_;
+    int watched_ = -1;
 };
 
 }  // namespace

@@ -95,6 +95,8 @@ public:
     // that time; with a negative one it waits as long as the writer takes. error is
     // "line N: what is wrong" for a bad line, and says why for a failed read.
     Status next(ScriptCommand& command, std::string& error, int timeout_ms = -1);
+    // What the script is read from, for a wait that should end when more of it comes.
+    int fd() const { return fd_; }
 
 private:
     ScriptReader(int fd, bool owned) : fd_(fd), owned_(owned) {}

@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <w16/windows.h>
 
 #include "screen/cp1252.h"
+#include "screen/event_fd.h"
 #include "screen/x11/keys.h"
 #include "screen/x11/put_plan.h"
 #include "screen/x11/screen_image.h"
@@ -37,29 +37,6 @@ constexpr long kMaxWindowPixels = 1L << 26;
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-class EventFd {
-public:
-    EventFd() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~EventFd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    EventFd(const EventFd&) = delete;
-    EventFd& operator=(const EventFd&) = delete;
-    int fd() const { return fd_; }
-    void signal() const {
-        uint64_t one = 1;
-        // Only a counter at its limit refuses, and then a wake-up is pending anyway.
-        [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
-    }
-    void clear() const {
-        uint64_t count;
-        [[maybe_unused]] ssize_t n = read(fd_, &count, sizeof count);
-    }
-
-private:
-    int fd_;
 };
 
 // Past this many different pictures (programs may make cursors of their own) the X
@@ -92,6 +69,7 @@ struct X11Backend::Impl {
     std::deque<InputEvent> queue;
     std::bitset<256> held;  // virtual keys reported down and not yet up
     EventFd wake_fd;
+    int watched = -1;  // a descriptor whose input also ends a wait
     std::vector<std::pair<CursorImage, Cursor>> cursors;
     std::optional<CursorImage> cursor;  // the picture the window shows, once set
     std::string title;
@@ -534,13 +512,15 @@ void X11Backend::wait(int timeout_ms) {
     if (m.lost || !(m.drained && m.nothing_queued())) m.pump();
     if (!m.queue.empty()) return;
     // Without a server only a wake-up or the time can end the wait.
-    pollfd fds[2] = {{m.wake_fd.fd(), POLLIN, 0}, {ConnectionNumber(m.display.get()), POLLIN, 0}};
-    int n = ::poll(fds, m.lost ? 1 : 2, timeout_ms < 0 ? -1 : timeout_ms);
+    pollfd fds[3] = {{m.wake_fd.fd(), POLLIN, 0}, {m.watched, POLLIN, 0},
+                     {m.lost ? -1 : ConnectionNumber(m.display.get()), POLLIN, 0}};
+    int n = ::poll(fds, 3, timeout_ms < 0 ? -1 : timeout_ms);
     if (n > 0 && (fds[0].revents & POLLIN)) m.wake_fd.clear();
-    m.quiet = !m.lost && fds[1].revents == 0;
+    m.quiet = !m.lost && fds[2].revents == 0;
 }
 
 void X11Backend::wake() { impl_->wake_fd.signal(); }
+void X11Backend::watch_input(int fd) { impl_->watched = fd; }
 
 void X11Backend::set_title(const std::string& title) {
     Impl& m = *impl_;

@@ -47,6 +47,7 @@ public:
     bool poll(InputEvent& event) override;
     void wait(int timeout_ms) override;
     void wake() override;
+    void watch_input(int fd) override;
     void set_title(const std::string& title) override;
     void set_cursor(const CursorImage& picture) override;
     void offer_clipboard(const std::optional<std::string>& text) override;
