@@ -515,34 +515,36 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // Most scrolls move one rectangle: dest is then its bounding box.
     const bool one_piece = pieces.size() == 1;
     auto in_dest = [&](Point p) { return box.contains(p) && (one_piece || dest.contains(p)); };
-    constexpr uint8_t is_covered = 1, is_moving = 2;
-    std::vector<uint8_t> role(cells_.size(), 0);
-    size_t moving = 0;
+    // A cell's old anchor is cleared as soon as it is seen, as no later look needs it;
+    // the new anchors are set after all are cleared.
+    std::vector<uint32_t>& moving = moving_cells_;
+    moving.clear();
     for (uint32_t i = 0; i < cells_.size(); ++i) {
-        const TextCell& c = cells_[i];
+        TextCell& c = cells_[i];
         if (!c.cell_width || !reach.contains({c.x, c.y})) continue;
-        uint8_t r = in_dest({c.x, c.y}) ? is_covered : 0;
-        if (source_box.contains({c.x, c.y}) && in_dest({c.x + dx, c.y + dy})) r |= is_moving;
-        role[i] = r;
-        moving += r >> 1;
+        const bool covered = in_dest({c.x, c.y});
+        const bool moves = source_box.contains({c.x, c.y}) && in_dest({c.x + dx, c.y + dy});
+        if (covered) {
+            cell_map_[size_t(c.y) * width_ + c.x] = 0;
+            --row_cells_[c.y];
+        }
+        if (moves) {
+            // Moved in its own slot when its old anchor is overwritten; as a copy (the
+            // top bit marks it) when that lies in what the move uncovers.
+            moving.push_back(covered ? i : i | 0x80000000u);
+        } else if (covered) {
+            c.cell_width = 0;
+            free_cells_.push_back(i);
+        }
     }
-    for (uint32_t i = 0; i < cells_.size(); ++i) {
-        if (!(role[i] & is_covered)) continue;
-        cell_map_[size_t(cells_[i].y) * width_ + cells_[i].x] = 0;
-        --row_cells_[cells_[i].y];
-        if (role[i] & is_moving) continue;
-        cells_[i].cell_width = 0;
-        free_cells_.push_back(i);
-    }
-    for (uint32_t index = 0; moving > 0 && index < role.size(); ++index) {
-        if (!(role[index] & is_moving)) continue;
-        --moving;
+    for (uint32_t entry : moving) {
+        const uint32_t index = entry & 0x7FFFFFFFu;
         TextCell moved = cells_[index];
         moved.x += dx;
         moved.y += dy;
         uint32_t slot = index;
-        if (role[index] & is_covered) cells_[index] = moved;
-        else slot = store_cell(moved);
+        if (entry & 0x80000000u) slot = store_cell(moved);
+        else cells_[index] = moved;
         cell_map_[size_t(moved.y) * width_ + moved.x] = slot + 1;
         ++row_cells_[moved.y];
     }

@@ -146,6 +146,7 @@ private:
     std::vector<TextCell> cells_;       // a slot not in use has cell_width 0
     std::vector<uint32_t> free_cells_;  // indices of cells_ not in use
     std::vector<int> row_cells_;        // anchors per pixel row, to skip empty rows
+    std::vector<uint32_t> moving_cells_;  // scroll's list, kept to save allocating it
     // The eight pixels of every glyph byte drawn opaque in the last colours that used
     // the table: a glyph row is then one copy.
     std::vector<Pixel> opaque_rows_;
