@@ -180,13 +180,13 @@ TEST_F(Cursors, SnapshotWithThePointerLeavesTheScreenAlone) {
     std::remove(path.c_str());
 }
 
-// The pixels of a snapshot taken now with the pointer drawn in.
-std::vector<uint32_t> snapshot_with_pointer(w16::test::TestSession& s, int& width) {
+// The pixels of a snapshot taken now, with the pointer drawn in unless told otherwise.
+std::vector<uint32_t> snapshot_with_pointer(w16::test::TestSession& s, int& width, bool pointer = true) {
     const std::string path = ::testing::TempDir() + "cursor_test_pointer.png";
     std::string error;
     int h = 0;
     std::vector<uint32_t> png;
-    EXPECT_TRUE(s.snapshot(path, true));
+    EXPECT_TRUE(s.snapshot(path, pointer));
     EXPECT_TRUE(w16::read_png(path, width, h, png, error)) << error;
     std::remove(path.c_str());
     return png;
@@ -228,6 +228,21 @@ TEST_F(Cursors, ProgramMadeCursorShowsAndIsGoneWithItsTask) {
 
     ASSERT_TRUE(s.close_all());
     EXPECT_EQ(s.session().cursors().find(made), nullptr) << "freed when its task ended";
+}
+
+TEST_F(Cursors, SetCursorNullHidesThePointer) {
+    start();
+    const int x = r.left + 60, y = (r.top + r.bottom) / 2;
+    w16::Driver(s.session()).hover(x, y);
+    int w = 0;
+    const std::vector<uint32_t> shown = snapshot_with_pointer(s, w);
+    HCURSOR before = 1;
+    s.in_task(task, [&] { before = SetCursor(0); });
+    EXPECT_EQ(before, shape(IDC_IBEAM));
+    EXPECT_EQ(s.cursor(), HCURSOR(0));
+    const std::vector<uint32_t> hidden = snapshot_with_pointer(s, w);
+    EXPECT_NE(shown, hidden);
+    EXPECT_TRUE(hidden == snapshot_with_pointer(s, w, false)) << "no pointer drawn";
 }
 
 TEST_F(Cursors, CursorResourceOfAProgram) {
