@@ -58,13 +58,13 @@ constexpr CursorImage cursor_from_rows(const std::string_view (&rows)[N], Point 
 constexpr CursorImage mirrored(const CursorImage& c) {
     CursorImage m;
     for (int y = 0; y < kCursorSize; ++y) {
-        uint32_t a = 0, x = 0;
+        uint32_t a = 0, v = 0;
         for (int i = 0; i < kCursorSize; ++i) {
             a |= ((c.and_mask[size_t(y)] >> i) & 1) << (31 - i);
-            x |= ((c.xor_mask[size_t(y)] >> i) & 1) << (31 - i);
+            v |= ((c.xor_mask[size_t(y)] >> i) & 1) << (31 - i);
         }
         m.and_mask[size_t(y)] = a;
-        m.xor_mask[size_t(y)] = x;
+        m.xor_mask[size_t(y)] = v;
     }
     m.hot = {kCursorSize - 1 - c.hot.x, c.hot.y};
     return m;
