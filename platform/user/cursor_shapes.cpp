@@ -1,7 +1,8 @@
 // The system cursors' pictures, drawn for w16 in the manner of Windows 3.0: an arrow in
 // black outline filled white, a thin black I-beam and cross, an hourglass, and sizing
-// arrows filled black in a white outline, so that each shows on light and dark alike.
-// '#' black, 'o' white, '.' transparent (see cursor_from_rows).
+// arrows filled black in a white outline; the arrows and the hourglass, having both
+// colours, show on light and dark alike. '#' black, 'o' white, '.' transparent (see
+// cursor_from_rows).
 #include "user/cursor.h"
 
 #include "user/cursor_table.h"
