@@ -160,10 +160,24 @@ void Surface::forget_overlapping(const Rect& drawn, const TextRun* run) {
     for (int y = scan.top; y < scan.bottom; ++y) {
         if (!row_cells_[y]) continue;
         size_t row = size_t(y) * width_;
+        // On the run's own row the cells it draws again in the piece are every width
+        // pixels from its start: those are told apart without a division.
+        const bool own_row = run && y == run->y;
+        int64_t aligned = 0;
+        if (own_row) {
+            const int64_t d = int64_t(scan.left) - run->x;
+            aligned = run->x + (d >= 0 ? (d + run->width - 1) / run->width : -(-d / run->width)) * run->width;
+        }
         for (int x = scan.left; x < scan.right; ++x) {
             uint32_t index = cell_map_[row + x];
             if (!index) continue;
             const TextCell& c = cells_[index - 1];
+            if (own_row) {
+                while (aligned < x) aligned += run->width;
+                if (aligned == x && c.cell_width == run->width && c.cell_height == run->height &&
+                    drawn.contains({x, y}))
+                    continue;
+            }
             Rect cell{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height};
             if (cell.intersect(drawn).empty()) continue;
             // A cell that the run records again in the same place is overwritten there.
