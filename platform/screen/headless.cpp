@@ -18,6 +18,9 @@ public:
     bool poll(InputEvent&) override { return false; }
     void wait(int timeout_ms) override {
         if (!real_time_) return;
+        // Without its descriptor (none could be made) a wake-up would be lost: the wait
+        // then looks again every tenth of a second, so that a signal still ends it.
+        if (wake_.fd() < 0 && (timeout_ms < 0 || timeout_ms > 100)) timeout_ms = 100;
         pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {watched_, POLLIN, 0}};
         int n = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
         if (n > 0 && (fds[0].revents & POLLIN)) wake_.clear();
