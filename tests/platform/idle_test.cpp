@@ -2,8 +2,12 @@
 // that its programs see no difference. The display is the test's own, with a clock that
 // only its waits move, so every count is exact.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/scheduler.h"
@@ -149,6 +153,45 @@ TEST(Idle, TimersStillFallDueAndWakeTheirProgram) {
     for (const auto& p : r.presents) EXPECT_EQ(text(p), text({r.caret}));
     // Each tick gives the program its message and then one "no message" answer.
     EXPECT_EQ(r.polls, 10);
+}
+
+// Without a display, a session on the wall clock (one that others may join) sleeps the
+// same way: until a wake-up, its time, or input on the descriptor it watches.
+TEST(Idle, AWallClockHeadlessWaitEndsOnItsWatchedDescriptorOrAWake) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    auto backend = w16::make_headless_backend(true);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    struct Case {
+        const char* what;
+        bool watch;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"input on the watched descriptor", true, [&] { ASSERT_EQ(write(pipe_fds[1], "x", 1), 1); }},
+        {"a wake-up", false, [&] { backend->wake(); }},
+    };
+    for (const Case& c : cases) {
+        backend->watch_input(c.watch ? pipe_fds[0] : -1);
+        std::thread actor([&] {
+            std::this_thread::sleep_for(50ms);
+            c.act();
+        });
+        auto start = Clock::now();
+        backend->wait(-1);
+        auto elapsed = Clock::now() - start;
+        actor.join();
+        EXPECT_GE(elapsed, 40ms) << c.what;
+        EXPECT_LT(elapsed, 10s) << c.what;
+    }
+    // The byte still waiting on the descriptor ends no wait once it is not watched.
+    backend->watch_input(-1);
+    auto start = Clock::now();
+    backend->wait(100);
+    EXPECT_GE(Clock::now() - start, 90ms);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // wait(): blocks on the connection and the wake-up descriptor, never longer than asked.
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -73,6 +75,47 @@ TEST_F(WaitTest, ReturnsAtOnceWhenEventsAreQueued) {
     InputEvent e;
     ASSERT_TRUE(backend_->poll(e));
     EXPECT_EQ(e.vk, 'B');
+}
+
+// A wait that found nothing lets the poll after it skip reading the connection; what
+// comes next is not lost but ends the next wait.
+TEST_F(WaitTest, InputAfterAQuietWaitEndsTheNextWait) {
+    xdotool({"windowfocus", "--sync", window_id()});
+    drain();
+    backend_->wait(50);
+    xdotool({"key", "c"});
+    InputEvent e;
+    while (backend_->poll(e)) {
+    }
+    auto start = Clock::now();
+    backend_->wait(20000);
+    EXPECT_LT(Clock::now() - start, 10s);
+    std::vector<InputEvent> events = drain();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().vk, 'C');
+}
+
+TEST_F(WaitTest, ReturnsWhenAWatchedDescriptorHasInput) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    backend_->watch_input(pipe_fds[0]);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(write(pipe_fds[1], "x", 1), 1);
+    });
+    auto start = Clock::now();
+    backend_->wait(20000);
+    auto elapsed = Clock::now() - start;
+    writer.join();
+    EXPECT_GE(elapsed, 40ms);
+    EXPECT_LT(elapsed, 10s);
+    // Once no longer watched, it ends no wait.
+    backend_->watch_input(-1);
+    start = Clock::now();
+    backend_->wait(100);
+    EXPECT_GE(Clock::now() - start, 90ms);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
 }
 
 }  // namespace
