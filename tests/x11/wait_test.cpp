@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "x11/backend_fixture.h"
@@ -20,15 +21,21 @@ TEST_F(WaitTest, TimesOutWhenNothingHappens) {
     EXPECT_TRUE(drain().empty());
 }
 
-TEST_F(WaitTest, ReturnsOnWakeFromAnotherThread) {
-    std::thread waker([this] {
+// How long a long wait lasts when another thread does this 50 ms into it.
+Clock::duration wait_while(Backend& backend, const std::function<void()>& act) {
+    std::thread actor([&] {
         std::this_thread::sleep_for(50ms);
-        backend_->wake();
+        act();
     });
     auto start = Clock::now();
-    backend_->wait(20000);
+    backend.wait(20000);
     auto elapsed = Clock::now() - start;
-    waker.join();
+    actor.join();
+    return elapsed;
+}
+
+TEST_F(WaitTest, ReturnsOnWakeFromAnotherThread) {
+    auto elapsed = wait_while(*backend_, [this] { backend_->wake(); });
     EXPECT_GE(elapsed, 40ms);
     EXPECT_LT(elapsed, 10s);
 }
@@ -99,19 +106,12 @@ TEST_F(WaitTest, ReturnsWhenAWatchedDescriptorHasInput) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     backend_->watch_input(pipe_fds[0]);
-    std::thread writer([&] {
-        std::this_thread::sleep_for(50ms);
-        ASSERT_EQ(write(pipe_fds[1], "x", 1), 1);
-    });
-    auto start = Clock::now();
-    backend_->wait(20000);
-    auto elapsed = Clock::now() - start;
-    writer.join();
+    auto elapsed = wait_while(*backend_, [&] { ASSERT_EQ(write(pipe_fds[1], "x", 1), 1); });
     EXPECT_GE(elapsed, 40ms);
     EXPECT_LT(elapsed, 10s);
     // Once no longer watched, it ends no wait.
     backend_->watch_input(-1);
-    start = Clock::now();
+    auto start = Clock::now();
     backend_->wait(100);
     EXPECT_GE(Clock::now() - start, 90ms);
     close(pipe_fds[0]);
