@@ -402,10 +402,13 @@ bool Scheduler::pump_real_time(int max_wait_ms) {
         release_pollers();
         run_until_idle();
     }
-    // A blink, or a wait that ran out with nothing due, changes nothing a task can see:
-    // pollers get another turn when a timer fell due, as time passing headless gives.
-    if (timer <= now()) release_pollers();
-    run_until_idle();
+    // A blink, or a wait that ran out with nothing due, changes nothing a task can see,
+    // so nothing is run for it. When a timer fell due, pollers get another turn too, as
+    // time passing headless gives them.
+    if (timer <= now()) {
+        release_pollers();
+        run_until_idle();
+    }
     return !quit;
 }
 
