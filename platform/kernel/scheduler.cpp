@@ -414,14 +414,18 @@ bool Scheduler::pump_real_time(int max_wait_ms) {
 bool Scheduler::poll_may_continue(Task& task) {
     // A poller that did work since it last polled is owed another answer, as is one not
     // yet answered in this turn; when nothing else is waiting, it gets it without the
-    // trip through the driver, which would only hand control straight back.
-    if (activity_ != task.activity_seen) task.released = false;
+    // trip through the driver, which would only hand control straight back. Only an
+    // answer to a poll with nothing done before it is the turn's one: after work the
+    // program still has its turn's answer to come, so work that leaves no trace (a
+    // write that shows nothing, a computation) between two polls does not end its turn.
+    const bool worked = activity_ != task.activity_seen;
+    if (worked) task.released = false;
     task.activity_seen = activity_;
     if (task.released) return false;
     if (backend_.real_time() && now() - last_present_ >= 16) return false;
     for (auto& t : tasks_)
         if (t.get() != &task && task_has_work(*t)) return false;
-    task.released = true;
+    if (!worked) task.released = true;
     return true;
 }
 

@@ -153,6 +153,30 @@ TEST(Tasks, ExitEndsOnlyItsTask) {
     EXPECT_EQ(s.exit_code(a), 7);
 }
 
+// A program polling PeekMessage between pieces of work is idle only after a poll with
+// nothing done since the one before: a step that leaves no trace, after one that did,
+// does not end its turn.
+int steps_done = 0;
+INT worker_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    HWND h = make_window(inst, "worker");
+    MSG msg;
+    for (steps_done = 0; steps_done < 200; ++steps_done) {
+        // Every other step draws; the ones between only compute.
+        if (steps_done % 2 == 0) InvalidateRect(h, nullptr, FALSE);
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    return 3;
+}
+
+TEST(Tasks, APollerAtWorkRunsToTheEndInOneTurn) {
+    w16::test::TestSession s;
+    HTASK t = s.start(worker_main);
+    s.run_until_idle();
+    EXPECT_EQ(steps_done, 200);
+    EXPECT_FALSE(s.running(t));
+    EXPECT_EQ(s.exit_code(t), 3);
+}
+
 // Memory that a task leaves allocated goes with it; a lowered limit makes allocation fail.
 HGLOBAL big = 0, small = 0;
 INT memory_main(HINSTANCE, HINSTANCE, LPSTR, INT) {
