@@ -1,6 +1,7 @@
 #include "kernel/scheduler.h"
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,16 @@ namespace w16 {
 namespace {
 
 thread_local Task* t_task = nullptr;
+
+// The CPU time of the calling thread: what a task has spent since it was last answered.
+uint64_t thread_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// A poller that spent this much CPU since its last answer was computing, not idling.
+constexpr uint64_t kComputingNs = 2000000;
 
 std::string own_library_path() {
     Dl_info info{};
@@ -189,6 +200,7 @@ void Scheduler::task_main(Task* task) {
     baton_.wait_for(task);
     t_task = task;
     task->state = Task::State::running;
+    if (backend_.real_time()) task->cpu_at_answer_ns = thread_cpu_ns();
     try {
         INT result = call_program([task] {
             return task->win_main(task->instance(), task->prev_instance, task->command_line.data(),
@@ -384,6 +396,7 @@ bool Scheduler::pump_real_time(int max_wait_ms) {
     uint64_t t = now();
     int wait = max_wait_ms;
     if (next != UINT64_MAX) wait = int(std::min<uint64_t>(next > t ? next - t : 0, uint64_t(max_wait_ms)));
+    if (computing_) wait = 0;  // only a look for input
     backend_.wait(wait);
     InputEvent ev;
     while (backend_.poll(ev)) pending_input_.push_back(ev);
@@ -403,8 +416,9 @@ bool Scheduler::pump_real_time(int max_wait_ms) {
     }
     // A blink, or a wait that ran out with nothing due, changes nothing a task can see,
     // so nothing is run for it. When a timer fell due, pollers get another turn too, as
-    // time passing headless gives them.
-    if (timer <= now()) {
+    // time passing headless gives them; and so do they when one of them was computing.
+    if (timer <= now() || computing_) {
+        computing_ = false;
         release_pollers();
         run_until_idle();
     }
@@ -421,11 +435,17 @@ bool Scheduler::poll_may_continue(Task& task) {
     const bool worked = activity_ != task.activity_seen;
     if (worked) task.released = false;
     task.activity_seen = activity_;
-    if (task.released) return false;
+    // With a display, a program that ran a while since its last answer was computing
+    // between polls with nothing to show for it yet: Windows lets it run on, so it goes
+    // on, and the session does not sleep before its next turn.
+    const bool computing = !worked && backend_.real_time() && thread_cpu_ns() - task.cpu_at_answer_ns >= kComputingNs;
+    if (computing) computing_ = true;
+    if (task.released && !computing) return false;
     if (backend_.real_time() && now() - last_present_ >= 16) return false;
     for (auto& t : tasks_)
         if (t.get() != &task && task_has_work(*t)) return false;
-    if (!worked) task.released = true;
+    if (!worked && !computing) task.released = true;
+    if (backend_.real_time()) task.cpu_at_answer_ns = thread_cpu_ns();
     return true;
 }
 
@@ -433,6 +453,7 @@ void Scheduler::yield_task(Task& task, Task::State state) {
     task.state = state;
     baton_.pass_and_wait(&task, &driver_);
     task.state = Task::State::running;
+    if (backend_.real_time()) task.cpu_at_answer_ns = thread_cpu_ns();
     serve_incoming(task);
 }
 

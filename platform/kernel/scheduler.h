@@ -154,6 +154,7 @@ private:
     uint64_t real_start_ = 0;
     uint64_t activity_ = 0;
     uint64_t last_present_ = 0;
+    bool computing_ = false;  // a poller ran a while between two polls in this turn
     std::deque<InputEvent> pending_input_;  // read from the backend, not yet routed
     size_t round_robin_ = 0;
     std::string system_module_path_;

@@ -68,6 +68,7 @@ public:
     State state = State::starting;
     bool released = false;  // a poller answered "no message" in this turn of the session
     uint64_t activity_seen = 0;  // the session's activity count when it last polled
+    uint64_t cpu_at_answer_ns = 0;  // its thread's CPU time when it was last answered (display only)
     std::deque<QueuedMessage> posted;
     std::deque<QueuedMessage> input;
     std::deque<SentCall*> incoming;

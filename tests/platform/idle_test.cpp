@@ -2,6 +2,7 @@
 // that its programs see no difference. The display is the test's own, with a clock that
 // only its waits move, so every count is exact.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -126,6 +127,41 @@ std::string text(const std::vector<w16::Rect>& rects) {
         s += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
              std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
     return s;
+}
+
+// A program that computes between polls, showing nothing until it is done, is at work:
+// it runs to its end without input or a timer to wake it, as Windows lets it.
+int steps_computed = 0;
+INT computer(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = inst;
+    wc.lpszClassName = "computer";
+    RegisterClass(&wc);
+    window = CreateWindow("computer", "Computer", WS_OVERLAPPEDWINDOW, 40, 30, 300, 200, 0, 0, inst, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    MSG msg;
+    for (steps_computed = 0; steps_computed < 10; ++steps_computed) {
+        timespec start{}, now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < 5000000L);
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    return 0;
+}
+
+TEST(Idle, AProgramComputingBetweenPollsRunsOn) {
+    auto owned = std::make_unique<TestDisplay>();
+    w16::SessionOptions so;
+    so.backend = std::move(owned);
+    w16::Session session(std::move(so));
+    w16::Scheduler& s = session.scheduler();
+    HTASK t = s.start_function(computer, "");
+    s.run_until_idle();
+    for (int turn = 0; turn < 100 && s.task(t); ++turn) s.pump_real_time(1000);
+    EXPECT_EQ(steps_computed, 10);
+    EXPECT_EQ(s.task(t), nullptr) << "the program ended";
 }
 
 TEST(Idle, WithoutACaretTheSessionSleepsThroughAndPresentsNothing) {
