@@ -104,8 +104,8 @@ pair() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for lines in 100k 1m; do
-    for spec in "640x480 80x24 0.5" "1920x1080 180x50 0.6"; do
-        set -- $spec
+    for setting in "640x480 80x24 0.5" "1920x1080 180x50 0.6"; do
+        set -- $setting
         ratios=$(for ((i = 0; i < runs; i++)); do pair "$1" "$2" "$work/lines$lines.txt"; done)
         m=$(echo "$ratios" | awk '{ print $1 }' | median)
         echo "$lines lines, w16 vcat at $1 / xterm $2 -e cat: median $m of $runs (target <= $3)" \
