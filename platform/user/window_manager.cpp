@@ -345,8 +345,7 @@ bool WindowManager::show_window(HWND hwnd, int cmd) {
         // An icon holds no focus: keys then reach the active window as system keys.
         if (w->style & WS_MINIMIZE) {
             Window* f = window(focus_);
-            while (f && f != w) f = f->parent;
-            if (f) {
+            if (f && (f == w || is_descendant(*f, *w))) {
                 set_focus(0);
                 if ((w = window(hwnd)) == nullptr) return was_visible;
             }
