@@ -83,7 +83,12 @@ void note_text_right(const RECT& painted, int right, bool erased) {
 
 }  // namespace
 
-void forget_blank() { cs.blank_from = BLANK_UNKNOWN; }
+// Whatever was known of the pixels goes, the whole-window mark too: set while another
+// painter drew, it would make the next own paint of a part look like one of the whole.
+void forget_blank() {
+    cs.blank_from = BLANK_UNKNOWN;
+    cs.whole_invalid = 0;
+}
 
 LRESULT paint_handler(HWND window, UINT, WPARAM, LPARAM) {
     PAINTSTRUCT ps = {};
