@@ -181,18 +181,17 @@ void Surface::forget_overlapping(const Rect& drawn, const TextRun* run) {
             Rect cell{c.x, c.y, c.x + c.cell_width, c.y + c.cell_height};
             if (cell.intersect(drawn).empty()) continue;
             // A cell that the run records again in the same place is overwritten there.
-            if (run && run->replaces_in_place(c, drawn)) continue;
+            if (run && run->replaces_in_place(c)) continue;
             release_cell(row + x);
         }
     }
 }
 
-bool Surface::TextRun::replaces_in_place(const TextCell& c, const Rect& piece) const {
+bool Surface::TextRun::replaces_in_place(const TextCell& c) const {
     if (c.y != y || c.cell_width != width || c.cell_height != height) return false;
     int64_t offset = int64_t(c.x) - x;
     if (offset < first * width || offset >= last * width || offset % width) return false;
-    // The piece drawn lies inside the clip.
-    return piece.contains({c.x, c.y}) || clip->contains({c.x, c.y}) || text[offset / width] == c.ch;
+    return clip->contains({c.x, c.y}) || text[offset / width] == c.ch;
 }
 
 std::vector<TextCell> Surface::text_cells(const Rect& area) const {

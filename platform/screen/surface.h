@@ -122,8 +122,7 @@ private:
         int x, y, width, height;
         int64_t first, last;
         const uint8_t* text;
-        // piece: the part of the clip being drawn.
-        bool replaces_in_place(const TextCell& c, const Rect& piece) const;
+        bool replaces_in_place(const TextCell& c) const;
     };
     // Forgets the cells whose own rectangle meets drawn, except those that run draws
     // again in the same place: recorded anew where the run records, kept as they are
