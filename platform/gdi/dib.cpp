@@ -52,20 +52,21 @@ bool read_layout(const BITMAPINFO* info, size_t info_available, DibLayout& out) 
     return true;
 }
 
-// The colour table as the pixels of whole bytes, built once a call: a byte of 4-bit
-// indices is two pixels, one of 1-bit indices eight, so that a row converts a byte at
-// a time.
+// The colour table as the pixels of whole bytes, built once a call when rows are
+// converted whole and the vector path does not do it: a byte of 4-bit indices is two
+// pixels, one of 1-bit indices eight, so that a row converts a byte at a time.
 struct ByteExpansion {
     std::vector<Pixel> pixels;  // pixels_per_byte per byte value
     int pixels_per_byte = 0;
 
     bool vectors = false;  // 4-bit rows go through decode_nibbles_avx2
 
-    ByteExpansion(const DibLayout& dib, bool may_use_vectors) {
-        if (dib.bits_per_pixel != 1 && dib.bits_per_pixel != 4) return;
+    ByteExpansion(const DibLayout& dib, bool rows_converted, bool may_use_vectors) {
+        if (!rows_converted || (dib.bits_per_pixel != 1 && dib.bits_per_pixel != 4)) return;
 #if defined(__x86_64__)
         vectors = dib.bits_per_pixel == 4 && may_use_vectors && __builtin_cpu_supports("avx2");
 #endif
+        if (vectors) return;  // a row's last bytes then go pixel by pixel
         const int bpp = dib.bits_per_pixel;
         pixels_per_byte = 8 / bpp;
         pixels.resize(size_t(256) * size_t(pixels_per_byte));
@@ -129,9 +130,9 @@ void decode_packed_row(const DibLayout& dib, const ByteExpansion& bytes, const u
         out += 2 * done;
     }
 #endif
-    const Pixel* table = bytes.pixels.data();
-    for (; x + per_byte <= to; x += per_byte, out += per_byte)
-        std::memcpy(out, table + row[x / per_byte] * per_byte, per_byte * sizeof(Pixel));
+    if (const Pixel* table = bytes.pixels.data())
+        for (; x + per_byte <= to; x += per_byte, out += per_byte)
+            std::memcpy(out, table + row[x / per_byte] * per_byte, per_byte * sizeof(Pixel));
     for (; x < to; ++x) *out++ = pixel_at(dib, row, x);
 }
 
@@ -227,7 +228,7 @@ int stretch_dib(Surface& surface, const Region& clip, const Rect& dest, const Re
     // Each source row shown is converted once into the pixels of [x0, x1), and every
     // destination row that shows it copies its pieces from there.
     const auto* base = static_cast<const uint8_t*>(bits);
-    const ByteExpansion bytes(dib, simd == Simd::any);
+    const ByteExpansion bytes(dib, cols <= span, simd == Simd::any);
     std::vector<Pixel> line(enlarged ? static_cast<size_t>(cols) + RowEnlargement::slack : 0);
     std::vector<Pixel> made(static_cast<size_t>(span) + RowEnlargement::slack);
     auto make_row = [&](int64_t r) {
