@@ -124,6 +124,7 @@ TEST(Painting, CaptureReadsTheScreenAsWindowsLatin1) {
     s.start(paint_main);
     s.run_until_idle();
     lines[4] = "";
+    paint_text = false;
     std::string capture = s.text_capture();
     EXPECT_NE(capture.find("delta\n\u20AC caf\u00E9 \u201Cq\u201D ?\u0178"), std::string::npos) << capture;
 }
