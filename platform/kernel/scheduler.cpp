@@ -327,7 +327,9 @@ void Scheduler::run_until_idle() {
         keep_screen_current();
         // A poller that did something before polling again (painted, posted, printed) is
         // busy, not idle: it goes on in this same turn.
-        if (activity_ != before && ++busy_polls < kMaxBusyPolls) poller->released = false;
+        // The task may have marked itself owed an answer; past the bound the turn ends
+        // all the same.
+        if (activity_ != before) poller->released = ++busy_polls >= kMaxBusyPolls;
     }
 }
 
@@ -438,14 +440,15 @@ bool Scheduler::poll_may_continue(Task& task) {
     // With a display, a program that ran a while since its last answer was computing
     // between polls with nothing to show for it yet: Windows lets it run on, so it goes
     // on, and the session does not sleep before its next turn.
-    const bool computing = !worked && backend_.real_time() && thread_cpu_ns() - task.cpu_at_answer_ns >= kComputingNs;
+    const uint64_t cpu = backend_.real_time() ? thread_cpu_ns() : 0;
+    const bool computing = !worked && backend_.real_time() && cpu - task.cpu_at_answer_ns >= kComputingNs;
     if (computing) computing_ = true;
     if (task.released && !computing) return false;
     if (backend_.real_time() && now() - last_present_ >= 16) return false;
     for (auto& t : tasks_)
         if (t.get() != &task && task_has_work(*t)) return false;
     if (!worked && !computing) task.released = true;
-    if (backend_.real_time()) task.cpu_at_answer_ns = thread_cpu_ns();
+    if (backend_.real_time()) task.cpu_at_answer_ns = cpu;
     return true;
 }
 
