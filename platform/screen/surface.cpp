@@ -11,7 +11,7 @@ namespace {
 // Past this many rectangles the damage becomes its bounding box: presenting a little
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
-constexpr size_t max_waiting_rects = 64;
+constexpr size_t max_waiting_rects = 1024;
 
 // Eight pixels of a glyph row at a time: a lane's mask is all ones where its bit of the
 // glyph byte is set (bit 7 the leftmost pixel), and pixel = bg ^ ((fg ^ bg) & mask)
@@ -195,6 +195,7 @@ bool Surface::TextRun::replaces_in_place(const TextCell& c) const {
 }
 
 std::vector<TextCell> Surface::text_cells(const Rect& area) const {
+    settle();
     std::vector<TextCell> out;
     Rect a = area.intersect(bounds());
     for (int y = a.top; y < a.bottom; ++y) {
@@ -217,67 +218,138 @@ void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
     });
 }
 
+void Surface::set_deferred(bool on) {
+    deferred_ = on;
+    if (!on) settle();
+}
+
 void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
+    if (!deferred_) return fill_rect(clip, r, color);
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
         cover(p);
-        later_.push_back({p, color});
+        later_.push_back({p, color, nullptr, 0, 0});
         forget_anchors(p);
         add_damage(p);
     });
     if (later_.size() > max_waiting_rects) write_later();
 }
 
-void Surface::write_later() {
-    for (const Waiting& w : later_)
-        for (int y = w.rect.top; y < w.rect.bottom; ++y)
-            fill_row(&pixels_[size_t(y) * width_ + w.rect.left], w.rect.width(), w.color);
-    later_.clear();
+Rect Surface::Waiting::cell_extent() const {
+    if (!run || !run->record || y < rect.top || y >= rect.bottom) return {};
+    const int w = run->font.width;
+    // The anchors inside rect: the first at or right of its left edge, the last left of
+    // its right edge, within the characters.
+    const int64_t first = std::max<int64_t>(0, (int64_t(rect.left) - x + w - 1) / w);
+    const int64_t last = std::min<int64_t>(int64_t(run->chars.size()), (int64_t(rect.right) - x + w - 1) / w);
+    if (first >= last) return {};
+    return {int(x + first * w), y, int(x + last * w), y + run->font.height};
 }
 
-void Surface::cover(const Rect& p, bool keep) {
-    // Most drawing meets nothing that waits, and is let through at a glance.
-    auto meets = [&](const Waiting& w) {
-        return w.rect.left < p.right && p.left < w.rect.right && w.rect.top < p.bottom && p.top < w.rect.bottom;
+void Surface::write_waiting(const Waiting& w, const Rect& part) {
+    if (!w.run) {
+        for (int y = part.top; y < part.bottom; ++y)
+            fill_row(&pixels_[size_t(y) * width_ + part.left], part.width(), w.color);
+        return;
+    }
+    const Run& run = *w.run;
+    draw_glyphs(part, w.x, w.y, run.font, reinterpret_cast<const uint8_t*>(run.chars.data()), run.fg, run.bg,
+                true, int64_t(run.chars.size()));
+    if (!run.record || w.y < part.top || w.y >= part.bottom) return;
+    // The characters anchored in part.
+    const int cw = run.font.width;
+    const int64_t first = std::max<int64_t>(0, (int64_t(part.left) - w.x + cw - 1) / cw);
+    const int64_t last = std::min<int64_t>(int64_t(run.chars.size()), (int64_t(part.right) - w.x + cw - 1) / cw);
+    for (int64_t i = first; i < last; ++i)
+        add_cell({int(w.x + i * cw), w.y, cw, run.font.height, uint8_t(run.chars[size_t(i)]), cw});
+}
+
+void Surface::write_later() {
+    // Written from a list of its own: writing a text piece records its cells, which
+    // looks at nothing that waits.
+    std::vector<Waiting> all = std::move(later_);
+    later_.clear();
+    for (const Waiting& w : all) write_waiting(w, w.rect);
+    all.clear();
+    if (later_.capacity() == 0) later_ = std::move(all);
+}
+
+void Surface::cover(const Rect& p, Cover how) {
+    const bool cells_count = how != Cover::drop;
+    auto meets_rect = [&](const Rect& r) {
+        return r.left < p.right && p.left < r.right && r.top < p.bottom && p.top < r.bottom;
     };
+    auto meets = [&](const Waiting& w) {
+        return meets_rect(w.rect) || (cells_count && w.run && meets_rect(w.cell_extent()));
+    };
+    // Most drawing meets nothing that waits, and is let through at a glance.
     if (std::none_of(later_.begin(), later_.end(), meets)) return;
-    // Each waiting rectangle that p meets leaves what lies outside p, in at most four
-    // pieces: the bands above and below p, and the parts left and right of it between.
-    std::vector<Waiting> left;
-    for (const Waiting& w : later_) {
-        const Rect in = w.rect.intersect(p);
-        if (in.empty()) {
-            left.push_back(w);
+    std::vector<Waiting>& cut = cut_;
+    cut.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < later_.size(); ++i) {
+        Waiting& w = later_[i];
+        if (!meets(w)) {
+            if (kept != i) later_[kept] = std::move(w);
+            ++kept;
             continue;
         }
-        if (keep)
+        const Rect in = w.rect.intersect(p);
+        if (how != Cover::keep && in == w.rect && (how == Cover::drop || !w.run || w.cell_extent().intersect(p) == w.cell_extent()))
+            continue;  // drawn over whole
+        if (w.run && how != Cover::drop) {
+            write_waiting(w, w.rect);
+            continue;
+        }
+        if (how == Cover::keep)
             for (int y = in.top; y < in.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + in.left], in.width(), w.color);
+        // What lies outside p stays, in at most four pieces: the bands above and below
+        // p, and the parts left and right of it between.
         const Rect& o = w.rect;
+        if (in.empty()) {
+            cut.push_back(std::move(w));
+            continue;
+        }
         for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
                                   Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
-            if (!piece.empty()) left.push_back({piece, w.color});
+            if (!piece.empty()) cut.push_back({piece, w.color, w.run, w.x, w.y});
     }
-    // Pieces of one colour that share a whole edge become one again, so that what is
-    // left keeps few rectangles however many small drawings cut it.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < left.size() && !merged; ++i)
-            for (size_t j = i + 1; j < left.size() && !merged; ++j) {
-                Rect& a = left[i].rect;
-                const Rect& b = left[j].rect;
-                if (left[i].color != left[j].color) continue;
-                const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
-                const bool side_by_side =
-                    a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
-                if (!stacked && !side_by_side) continue;
-                a = a.unite(b);
-                left.erase(left.begin() + std::ptrdiff_t(j));
-                merged = true;
-            }
-    }
-    later_ = std::move(left);
-    // Drawing here and there over a waiting fill cuts it into ever more rectangles:
-    // past a few dozen it is cheaper written.
+    later_.resize(kept);
+    const size_t from = later_.size();
+    for (Waiting& w : cut) later_.push_back(std::move(w));
+    cut.clear();
+    merge_waiting(from);
+    // Drawing here and there over what waits cuts it into ever more rectangles: past a
+    // limit it is cheaper written.
     if (later_.size() > max_waiting_rects) write_later();
+}
+
+void Surface::merge_waiting(size_t from) {
+    auto same_kind = [](const Waiting& a, const Waiting& b) {
+        return a.run ? a.run == b.run && a.x == b.x && a.y == b.y : !b.run && a.color == b.color;
+    };
+    // Only the pieces from `from` on are new. A new piece that takes in another grows
+    // and is tried again; the one taken in goes.
+    for (size_t j = from; j < later_.size();) {
+        size_t taken = later_.size();
+        for (size_t i = 0; i < later_.size(); ++i) {
+            if (i == j || !same_kind(later_[i], later_[j])) continue;
+            const Rect& a = later_[i].rect;
+            const Rect& b = later_[j].rect;
+            const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
+            const bool side_by_side = a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
+            if (stacked || side_by_side) {
+                taken = i;
+                break;
+            }
+        }
+        if (taken == later_.size()) {
+            ++j;
+            continue;
+        }
+        later_[j].rect = later_[j].rect.unite(later_[taken].rect);
+        later_.erase(later_.begin() + std::ptrdiff_t(taken));
+        if (taken < j) --j;
+    }
 }
 
 Pixel* Surface::overwrite(const Rect& r) {
@@ -287,7 +359,7 @@ Pixel* Surface::overwrite(const Rect& r) {
 
 void Surface::invert_rect(const Region& clip, const Rect& r) {
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
-        cover(p, true);
+        cover(p, Cover::keep);
         for (int y = p.top; y < p.bottom; ++y) {
             Pixel* row = &pixels_[size_t(y) * width_ + p.left];
             for (int x = 0; x < p.width(); ++x) row[x] ^= 0x00FFFFFF;
@@ -317,12 +389,96 @@ void Surface::draw_pixels(const Region& clip, int x, int y, int w, int h, const 
     });
 }
 
+const Pixel* Surface::opaque_table(Pixel fg, Pixel bg, int64_t rows) {
+    if (opaque_rows_.size() == 256 * 8 && opaque_fg_ == fg && opaque_bg_ == bg) return opaque_rows_.data();
+    if (rows < min_rows_for_table) return nullptr;
+    const Lanes bg8 = splat8(bg);
+    const Lanes diff8 = splat8(fg) ^ bg8;
+    opaque_rows_.resize(256 * 8);
+    for (int k = 0; k < 256; ++k) store8(&opaque_rows_[size_t(k) * 8], bg8 ^ (diff8 & load8(byte_masks.lanes[k])));
+    opaque_fg_ = fg;
+    opaque_bg_ = bg;
+    return opaque_rows_.data();
+}
+
+void Surface::draw_glyphs(const Rect& p, int x, int y, const Glyphs& font, const uint8_t* chars, Pixel fg,
+                          Pixel bg, bool opaque, int64_t count) {
+    const int w = font.width;
+    const int h = font.height;
+    // Locals, not members: the stores below may alias anything as far as the compiler
+    // knows, and would force every member to be read again.
+    const uint8_t* const glyphs = font.rows;
+    const size_t glyph_size = size_t(h);
+    const size_t stride = size_t(width_);
+    Pixel* const base = pixels_.data();
+    const bool solid = opaque;
+    // Bits past the cell's width are never drawn.
+    const uint8_t width_bits = uint8_t(0xFF << (8 - std::min(w, 8)));
+    const Lanes fg8 = splat8(fg);
+    const Lanes bg8 = splat8(bg);
+    const Lanes diff8 = fg8 ^ bg8;
+    const int64_t first_in = (int64_t(p.left) - x) / w;
+    const int64_t end_in = std::min<int64_t>(count, (int64_t(p.right) - x + w - 1) / w);
+    const int rows = p.height();
+    const int top = p.top - y;
+    const Pixel* const table = solid && w <= 8 ? opaque_table(fg, bg, (end_in - first_in) * rows) : nullptr;
+    // Whole cells whose eight pixels from the cell's left lie in the piece are drawn
+    // eight pixels a store, left to right: in a narrower font a store runs into the
+    // next cell, which is drawn after it. The cells at the piece's edges are drawn
+    // alone, after them.
+    const int64_t fast_first = (int64_t(p.left) - x + w - 1) / w;
+    const int64_t room = int64_t(p.right) - x - 8;
+    const int64_t fast_last = std::max(fast_first, std::min(room < 0 ? 0 : room / w + 1, end_in));
+    if (fast_first < fast_last) {
+        Pixel* const row = base + size_t(p.top) * stride + size_t(x + fast_first * w);
+        for (int64_t i = fast_first; i < fast_last; ++i) {
+            const uint8_t* glyph = glyphs + chars[i] * glyph_size + top;
+            Pixel* d = row + (i - fast_first) * w;
+            if (table) {
+                for (int r = 0; r < rows; ++r, d += stride)
+                    std::memcpy(d, table + size_t(glyph[r] & width_bits) * 8, 8 * sizeof(Pixel));
+            } else if (solid) {
+                for (int r = 0; r < rows; ++r, d += stride)
+                    store8(d, bg8 ^ (diff8 & load8(byte_masks.lanes[glyph[r] & width_bits])));
+            } else {
+                for (int r = 0; r < rows; ++r, d += stride) {
+                    const Lanes m = load8(byte_masks.lanes[glyph[r] & width_bits]);
+                    store8(d, (load8(d) & ~m) | (fg8 & m));
+                }
+            }
+        }
+    }
+    // A cell cut by the piece, or one whose eight pixels would leave it: expand, then
+    // copy its visible columns from..to-1.
+    auto draw_alone = [&](int64_t i) {
+        const uint8_t* glyph = glyphs + chars[i] * glyph_size + top;
+        const int cx = int(x + i * w);
+        const int from = std::max(cx, p.left) - cx;
+        const int to = std::min(cx + std::min(w, 8), p.right) - cx;
+        if (from >= to) return;
+        Pixel* d = base + size_t(p.top) * stride + (cx + from);
+        for (int r = 0; r < rows; ++r, d += stride) {
+            const Lanes m = load8(byte_masks.lanes[glyph[r] & width_bits]);
+            Pixel px[8] = {};
+            if (solid) {
+                store8(px, bg8 ^ (diff8 & m));
+            } else {
+                std::memcpy(px + from, d, size_t(to - from) * sizeof(Pixel));
+                store8(px, (load8(px) & ~m) | (fg8 & m));
+            }
+            std::memcpy(d, px + from, size_t(to - from) * sizeof(Pixel));
+        }
+    };
+    for (int64_t i = first_in; i < std::min(fast_first, end_in); ++i) draw_alone(i);
+    for (int64_t i = fast_last; i < end_in; ++i) draw_alone(i);
+}
+
 void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                         int count, Pixel fg, Pixel bg, bool opaque, bool record_text) {
     if (!text || count <= 0 || font.width <= 0 || font.height <= 0) return;
     if (font.proportional()) {
         // The cells' extent is the characters' advances: the whole band is written first.
-        cover({0, y, width_, int(std::min<int64_t>(int64_t(y) + font.height, height_))}, true);
+        cover({0, y, width_, int(std::min<int64_t>(int64_t(y) + font.height, height_))}, Cover::keep);
         draw_proportional(clip, x, y, font, text, count, fg, bg, opaque, record_text);
         return;
     }
@@ -333,88 +489,16 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
     int64_t last = std::min<int64_t>(count, (int64_t(width_) - x + w - 1) / w);
     if (first >= last || y >= height_ || int64_t(y) + h <= 0) return;
     Rect line{int(x + first * w), y, int(std::min<int64_t>(x + last * w, width_)), y + h};
-    // Transparent glyphs show what lies under them, and either kind is compared with it.
-    cover(line, true);
-    // Locals, not members: the stores below may alias anything as far as the compiler
-    // knows, and would force every member to be read again.
-    const uint8_t* const glyphs = font.rows;
-    const size_t glyph_size = size_t(h);
-    const size_t stride = size_t(width_);
-    Pixel* const base = pixels_.data();
-    const bool solid = opaque;
     const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
-    // Bits past the cell's width are never drawn.
-    const uint8_t width_bits = uint8_t(0xFF << (8 - std::min(w, 8)));
-    const Lanes fg8 = splat8(fg);
-    const Lanes bg8 = splat8(bg);
-    const Lanes diff8 = fg8 ^ bg8;
-    const Pixel* table = nullptr;
-    if (solid && w <= 8 && (opaque_rows_.size() != 256 * 8 || opaque_fg_ != fg || opaque_bg_ != bg) &&
-        (last - first) * h >= min_rows_for_table) {
-        opaque_rows_.resize(256 * 8);
-        for (int k = 0; k < 256; ++k) store8(&opaque_rows_[size_t(k) * 8], bg8 ^ (diff8 & load8(byte_masks.lanes[k])));
-        opaque_fg_ = fg;
-        opaque_bg_ = bg;
-    }
-    if (solid && opaque_rows_.size() == 256 * 8 && opaque_fg_ == fg && opaque_bg_ == bg) table = opaque_rows_.data();
-
-    const TextRun run{&clip, x, y, w, h, first, last, chars};
     const bool cells_in_view = record_text && y >= 0;
+    if (deferred_ && opaque && w <= 8 && draw_text_later(clip, line, font, chars + first, last - first, fg, bg, cells_in_view))
+        return;
+    // Transparent glyphs show what lies under them, and either kind is compared with it.
+    cover(line, Cover::keep);
+    const TextRun run{&clip, x, y, w, h, first, last, chars};
     for_each_piece(clip, line, bounds(), [&](const Rect& p) {
         forget_overlapping(p, cells_in_view ? &run : nullptr);
-        const int64_t first_in = (int64_t(p.left) - x) / w;
-        const int64_t end_in = (int64_t(p.right) - x + w - 1) / w;
-        const int rows = p.height();
-        const int top = p.top - y;
-        // Whole cells whose eight pixels from the cell's left lie in the piece are drawn
-        // eight pixels a store, left to right: in a narrower font a store runs into the
-        // next cell, which is drawn after it. The cells at the piece's edges are drawn
-        // alone, after them.
-        const int64_t fast_first = (int64_t(p.left) - x + w - 1) / w;
-        const int64_t room = int64_t(p.right) - x - 8;
-        const int64_t fast_last = std::max(fast_first, std::min(room < 0 ? 0 : room / w + 1, end_in));
-        if (fast_first < fast_last) {
-            Pixel* const row = base + size_t(p.top) * stride + size_t(x + fast_first * w);
-            for (int64_t i = fast_first; i < fast_last; ++i) {
-                const uint8_t* glyph = glyphs + chars[i] * glyph_size + top;
-                Pixel* d = row + (i - fast_first) * w;
-                if (table) {
-                    for (int r = 0; r < rows; ++r, d += stride)
-                        std::memcpy(d, table + size_t(glyph[r] & width_bits) * 8, 8 * sizeof(Pixel));
-                } else if (solid) {
-                    for (int r = 0; r < rows; ++r, d += stride)
-                        store8(d, bg8 ^ (diff8 & load8(byte_masks.lanes[glyph[r] & width_bits])));
-                } else {
-                    for (int r = 0; r < rows; ++r, d += stride) {
-                        const Lanes m = load8(byte_masks.lanes[glyph[r] & width_bits]);
-                        store8(d, (load8(d) & ~m) | (fg8 & m));
-                    }
-                }
-            }
-        }
-        // A cell cut by the piece, or one whose eight pixels would leave it: expand,
-        // then copy its visible columns from..to-1.
-        auto draw_alone = [&](int64_t i) {
-            const uint8_t* glyph = glyphs + chars[i] * glyph_size + top;
-            const int cx = int(x + i * w);
-            const int from = std::max(cx, p.left) - cx;
-            const int to = std::min(cx + std::min(w, 8), p.right) - cx;
-            if (from >= to) return;
-            Pixel* d = base + size_t(p.top) * stride + (cx + from);
-            for (int r = 0; r < rows; ++r, d += stride) {
-                const Lanes m = load8(byte_masks.lanes[glyph[r] & width_bits]);
-                Pixel px[8] = {};
-                if (solid) {
-                    store8(px, bg8 ^ (diff8 & m));
-                } else {
-                    std::memcpy(px + from, d, size_t(to - from) * sizeof(Pixel));
-                    store8(px, (load8(px) & ~m) | (fg8 & m));
-                }
-                std::memcpy(d, px + from, size_t(to - from) * sizeof(Pixel));
-            }
-        };
-        for (int64_t i = first_in; i < std::min(fast_first, end_in); ++i) draw_alone(i);
-        for (int64_t i = fast_last; i < end_in; ++i) draw_alone(i);
+        draw_glyphs(p, x, y, font, chars, fg, bg, opaque, last);
         add_damage(p);
     });
 
@@ -437,6 +521,35 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
             continue;
         add_cell({cx, y, w, h, uint8_t(text[i]), w});
     }
+}
+
+bool Surface::draw_text_later(const Region& clip, const Rect& line, const Glyphs& font, const uint8_t* chars,
+                              int64_t count, Pixel fg, Pixel bg, bool record) {
+    // The pieces: with cells, each must start at a cell's edge on the cells' own row, so
+    // that every cell it shows has its anchor in the clip (a cut cell is compared with
+    // what lies under it, which is done at once).
+    std::vector<Rect>& pieces = text_pieces_;
+    pieces.clear();
+    for_each_piece(clip, line, bounds(), [&](const Rect& p) { pieces.push_back(p); });
+    if (pieces.empty()) return true;
+    const int w = font.width;
+    if (record)
+        for (const Rect& p : pieces)
+            if (p.top != line.top || (p.left - line.left) % w) return false;
+    auto run = std::make_shared<Run>();
+    run->font = font;
+    run->fg = fg;
+    run->bg = bg;
+    run->record = record;
+    run->chars.assign(reinterpret_cast<const char*>(chars), size_t(count));
+    for (const Rect& p : pieces) cover(p, Cover::text);
+    for (const Rect& p : pieces) {
+        forget_overlapping(p);
+        later_.push_back({p, bg, run, line.left, line.top});
+        add_damage(p);
+    }
+    if (later_.size() > max_waiting_rects) write_later();
+    return true;
 }
 
 // Proportional text is short (captions, menus, message boxes): drawn pixel by pixel,
@@ -492,18 +605,48 @@ bool Surface::shows_glyph(int x, int y, const Glyphs& font, uint8_t ch, Pixel fg
 void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     Rect a = area.intersect(bounds());
     if (a.empty() || (dx == 0 && dy == 0)) return;
-    // What moves and where it goes both lie inside the area.
-    cover(a, true);
     // Destination pixels whose source lies inside the area too.
     Region dest = Region::intersection(clip, Region(a));
     dest.intersect(a.offset(dx, dy));
     if (dest.empty()) return;
 
+    // What waits moves as the pixels would: the part of each piece in the source is
+    // copied to its place in dest, and what stood in dest goes. The pixels under a copy
+    // need not move, as the copy is written over them.
+    Region still = dest;  // dest pixels whose source holds no waiting piece
+    if (!later_.empty()) {
+        std::vector<Waiting>& moved = cut_;
+        moved.clear();
+        for (const Waiting& w : later_)
+            for (const Rect& d : dest.rects()) {
+                const Rect from = w.rect.intersect(d.offset(-dx, -dy));
+                if (from.empty()) continue;
+                moved.push_back({from.offset(dx, dy), w.color, w.run, w.x + dx, w.y + dy});
+                still.subtract(moved.back().rect);
+            }
+        std::vector<Waiting> left;
+        left.reserve(later_.size());
+        for (Waiting& w : later_) {
+            if (!dest.intersects(w.rect)) {
+                left.push_back(std::move(w));
+                continue;
+            }
+            Region rest(w.rect);
+            rest.subtract(dest);
+            for (const Rect& r : rest.rects()) left.push_back({r, w.color, w.run, w.x, w.y});
+        }
+        const size_t from = left.size();
+        for (Waiting& w : moved) left.push_back(std::move(w));
+        moved.clear();
+        later_ = std::move(left);
+        merge_waiting(from);
+    }
+
     // In place. Every piece moves by the same offset, so taking the rows against the
     // move (bottom up when it goes down) and, in a row moved sideways, the pieces
     // against it, reads every source before a destination overwrites it; within one
     // piece's row memmove copes with the overlap.
-    std::vector<Rect> pieces = dest.rects();
+    std::vector<Rect> pieces = still.rects();
     std::sort(pieces.begin(), pieces.end(), [dx](const Rect& p, const Rect& q) {
         return dx > 0 ? p.left > q.left : p.left < q.left;
     });
@@ -517,8 +660,21 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                              base + size_t(y - dy) * width_ + (d.left - dx),
                              size_t(d.width()) * sizeof(Pixel));
     }
+    pieces = dest.rects();
     for (const Rect& d : pieces) add_damage(d);
+    move_cells(dest, dx, dy);
+    if (later_.size() > max_waiting_rects) write_later();
+}
 
+void Surface::move_cells(const Region& dest, int dx, int dy) {
+    if (cells_.size() == free_cells_.size()) {
+        // None in the map: nothing to look at, now or (the slots gone) next time.
+        cells_.clear();
+        free_cells_.clear();
+        return;
+    }
+    const std::vector<Rect>& pieces = dest.rects();
+    const Rect box = dest.bounds();
     // The cells are looked at one by one, which costs far less than the pixels of their
     // rows. One anchored in dest is overwritten: it is gone unless it moves itself. One
     // anchored in the source moves by (dx, dy): in its own slot when its old anchor is

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,13 @@ public:
     // covering it: what is drawn over whole first (an erased background under a
     // picture) is written once, and what nothing draws on or reads is never written.
     void fill_rect_later(const Region& clip, const Rect& r, Pixel color);
+
+    // Opaque fixed-pitch text waits in the same way, and a scroll moves what waits
+    // instead of its pixels: a stream of lines scrolled up a window writes only what
+    // is still there when the screen is read. Every call's result, read through
+    // pixels(), get() or text_cells(), is the same as if each had been done at once.
+    // Off, every call writes at once (a reference for tests).
+    void set_deferred(bool on);
     // For callers that write pixels directly over every pixel of r (inside the surface):
     // a fill still waiting there is not written first. Returns the pixels as they are,
     // with what waits elsewhere still unwritten: the caller reads nothing through it
@@ -97,6 +106,7 @@ public:
     void mark_drawn(const Region& clip, const Rect& r);
 
     // The recorded text cells whose anchors lie inside area, ordered by y, then x.
+    // Writes what waits first, as pixels() does.
     std::vector<TextCell> text_cells(const Rect& area) const;
 
     const Region& damage() const { return damage_; }
@@ -113,6 +123,9 @@ private:
     void draw_proportional(const Region& clip, int x, int y, const Glyphs& font, const char* text,
                            int count, Pixel fg, Pixel bg, bool opaque, bool record_text);
     void release_cell(size_t at);
+    // The map's part of a scroll: the cells anchored in dest - (dx, dy) move into dest,
+    // and those anchored in dest otherwise go.
+    void move_cells(const Region& dest, int dx, int dy);
     // Forgets the cells anchored inside r (r lies inside the surface).
     void forget_anchors(const Rect& r);
     // The characters of one draw_text call that it will record: first..last-1, from
@@ -128,14 +141,55 @@ private:
     // again in the same place: recorded anew where the run records, kept as they are
     // where the clip leaves the anchor out (a row cut by a scrolled strip stays whole).
     void forget_overlapping(const Rect& drawn, const TextRun* run = nullptr);
-    // Writes the fill that fill_rect_later left waiting, if any.
+    // What waits: a fill, or a piece of an opaque fixed-pitch text run. The rectangles
+    // of all that waits are apart from each other, and no text cell of the map is
+    // anchored in any of them. A text piece's cells are those of its characters whose
+    // anchors lie inside its rectangle; they join the map when the piece is written.
+    struct Run {
+        Glyphs font;
+        Pixel fg = 0;
+        Pixel bg = 0;
+        bool record = false;  // its characters count as text cells
+        std::string chars;    // from the piece's x onward, a cell apart
+    };
+    struct Waiting {
+        Rect rect;
+        Pixel color = 0;                  // a fill's colour
+        std::shared_ptr<const Run> run;   // a text piece's run; none for a fill
+        int x = 0;                        // a text piece: where its first character's cell is
+        int y = 0;
+        // A text piece's cells that it records: their bounding box (empty when none).
+        Rect cell_extent() const;
+    };
+    // Writes all that waits.
     void settle() const {
         if (!later_.empty()) const_cast<Surface*>(this)->write_later();
     }
     void write_later();
-    // p is about to be drawn on: what waits there is dropped, as drawn over whole, or
-    // with keep written first, for a drawing that shows or reads what lies under it.
-    void cover(const Rect& p, bool keep = false);
+    void write_waiting(const Waiting& w, const Rect& part);
+    // p is about to be drawn on, and what waits there is settled:
+    // - drop: p is drawn over whole (a fill, a picture); what waits inside it goes, and
+    //   the rest is cut at p's edge (a text piece's cells follow their anchors, as
+    //   erasing treats the map);
+    // - keep: the drawing shows or reads what lies under it; what waits in p is written
+    //   first (a text piece whole, with its cells);
+    // - text: opaque text over p, which forgets the cells it overlaps: what waits inside
+    //   p, cells and all, goes, a text piece that reaches past p is written whole, and a
+    //   fill is cut.
+    enum class Cover { drop, keep, text };
+    void cover(const Rect& p, Cover how = Cover::drop);
+    // Fixed-pitch glyphs over the pixels of p, chars[i]'s cell at x + i * width: p lies
+    // inside the cells of chars.
+    void draw_glyphs(const Rect& p, int x, int y, const Glyphs& font, const uint8_t* chars, Pixel fg,
+                     Pixel bg, bool opaque, int64_t count);
+    const Pixel* opaque_table(Pixel fg, Pixel bg, int64_t rows);
+    // Opaque text of count characters over line (the cells' row, from the first
+    // character's cell), left waiting; false when it must be drawn at once.
+    bool draw_text_later(const Region& clip, const Rect& line, const Glyphs& font, const uint8_t* chars,
+                         int64_t count, Pixel fg, Pixel bg, bool record);
+    // Pieces of one kind and colour (text of one run from one place) that share a
+    // whole edge become one, among the entries of later_ from `from` on and the rest.
+    void merge_waiting(size_t from);
 
     int width_;
     int height_;
@@ -154,12 +208,10 @@ private:
     int max_cell_width_ = 0;            // largest cell ever recorded
     int max_cell_height_ = 0;
     Region damage_;
-    // The fills that wait, in rectangles apart from each other.
-    struct Waiting {
-        Rect rect;
-        Pixel color;
-    };
     std::vector<Waiting> later_;
+    std::vector<Waiting> cut_;  // cover's and scroll's working list, kept to save allocating it
+    std::vector<Rect> text_pieces_;  // draw_text_later's, likewise
+    bool deferred_ = true;
 };
 
 }  // namespace w16
