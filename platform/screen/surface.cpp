@@ -12,6 +12,8 @@ namespace {
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
 constexpr size_t max_waiting_rects = 1024;
+// Smaller fills (frames, buttons) are written at once: waiting would cost more.
+constexpr int64_t min_waiting_fill = 1024;
 
 // Eight pixels of a glyph row at a time: a lane's mask is all ones where its bit of the
 // glyph byte is set (bit 7 the leftmost pixel), and pixel = bg ^ ((fg ^ bg) & mask)
@@ -69,6 +71,25 @@ void for_each_piece(const Region& clip, const Rect& r, const Rect& bounds, F&& f
         Rect piece = c.intersect(target);
         if (!piece.empty()) f(piece);
     }
+}
+
+// Takes cut out of the disjoint rectangles of rects; scratch is working room.
+void subtract_rect(std::vector<Rect>& rects, const Rect& cut, std::vector<Rect>& scratch) {
+    scratch.clear();
+    bool any = false;
+    for (const Rect& r : rects) {
+        const Rect c = r.intersect(cut);
+        if (c.empty()) {
+            scratch.push_back(r);
+            continue;
+        }
+        any = true;
+        if (r.top < c.top) scratch.push_back({r.left, r.top, r.right, c.top});
+        if (c.bottom < r.bottom) scratch.push_back({r.left, c.bottom, r.right, r.bottom});
+        if (r.left < c.left) scratch.push_back({r.left, c.top, c.left, c.bottom});
+        if (c.right < r.right) scratch.push_back({c.right, c.top, r.right, c.bottom});
+    }
+    if (any) rects.swap(scratch);
 }
 
 }  // namespace
@@ -209,7 +230,7 @@ std::vector<TextCell> Surface::text_cells(const Rect& area) const {
 
 // ---------------------------------------------------------------- drawing
 
-void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
+void Surface::fill_now(const Region& clip, const Rect& r, Pixel color) {
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
         cover(p);
         for (int y = p.top; y < p.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + p.left], p.width(), color);
@@ -218,31 +239,52 @@ void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
     });
 }
 
+void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
+    // A large fill waits: what is drawn over it or scrolled away is then never written.
+    if (deferred_ && int64_t(r.width()) * r.height() >= min_waiting_fill) return fill_rect_later(clip, r, color);
+    fill_now(clip, r, color);
+}
+
 void Surface::set_deferred(bool on) {
     deferred_ = on;
     if (!on) settle();
 }
 
 void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
-    if (!deferred_) return fill_rect(clip, r, color);
+    if (!deferred_) return fill_now(clip, r, color);
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
         cover(p);
-        later_.push_back({p, color, nullptr, 0, 0});
+        later_.push_back(Waiting::fill(p, color));
         forget_anchors(p);
         add_damage(p);
     });
     if (later_.size() > max_waiting_rects) write_later();
 }
 
-Rect Surface::Waiting::cell_extent() const {
-    if (!run || !run->record || y < rect.top || y >= rect.bottom) return {};
-    const int w = run->font.width;
-    // The anchors inside rect: the first at or right of its left edge, the last left of
-    // its right edge, within the characters.
-    const int64_t first = std::max<int64_t>(0, (int64_t(rect.left) - x + w - 1) / w);
-    const int64_t last = std::min<int64_t>(int64_t(run->chars.size()), (int64_t(rect.right) - x + w - 1) / w);
-    if (first >= last) return {};
-    return {int(x + first * w), y, int(x + last * w), y + run->font.height};
+Surface::Waiting Surface::Waiting::text(const Rect& r, std::shared_ptr<const Run> run, int x, int y) {
+    Waiting w{r, run->bg, std::move(run), x, y, {}};
+    const Run& t = *w.run;
+    if (!t.record || y < r.top || y >= r.bottom) return w;
+    // The anchors inside r: the first at or right of its left edge, the last left of its
+    // right edge, within the characters.
+    const int cw = t.font.width;
+    const int64_t first = std::max<int64_t>(0, (int64_t(r.left) - x + cw - 1) / cw);
+    const int64_t last = std::min<int64_t>(int64_t(t.chars.size()), (int64_t(r.right) - x + cw - 1) / cw);
+    if (first < last) w.cells = {int(x + first * cw), y, int(x + last * cw), y + t.font.height};
+    return w;
+}
+
+Surface::Waiting Surface::Waiting::piece(const Rect& part) const {
+    return run ? text(part, run, x, y) : fill(part, color);
+}
+
+Surface::Waiting Surface::Waiting::moved(int dx, int dy) const {
+    Waiting w = *this;
+    w.rect = rect.offset(dx, dy);
+    if (!cells.empty()) w.cells = cells.offset(dx, dy);
+    w.x += dx;
+    w.y += dy;
+    return w;
 }
 
 void Surface::write_waiting(const Waiting& w, const Rect& part) {
@@ -279,7 +321,7 @@ void Surface::cover(const Rect& p, Cover how) {
         return r.left < p.right && p.left < r.right && r.top < p.bottom && p.top < r.bottom;
     };
     auto meets = [&](const Waiting& w) {
-        return meets_rect(w.rect) || (cells_count && w.run && meets_rect(w.cell_extent()));
+        return meets_rect(w.rect) || (cells_count && meets_rect(w.cells));
     };
     // Most drawing meets nothing that waits, and is let through at a glance.
     if (std::none_of(later_.begin(), later_.end(), meets)) return;
@@ -294,7 +336,7 @@ void Surface::cover(const Rect& p, Cover how) {
             continue;
         }
         const Rect in = w.rect.intersect(p);
-        if (how != Cover::keep && in == w.rect && (how == Cover::drop || !w.run || w.cell_extent().intersect(p) == w.cell_extent()))
+        if (how != Cover::keep && in == w.rect && (how == Cover::drop || w.cells.intersect(p) == w.cells))
             continue;  // drawn over whole
         if (w.run && how != Cover::drop) {
             write_waiting(w, w.rect);
@@ -311,7 +353,7 @@ void Surface::cover(const Rect& p, Cover how) {
         }
         for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
                                   Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
-            if (!piece.empty()) cut.push_back({piece, w.color, w.run, w.x, w.y});
+            if (!piece.empty()) cut.push_back(w.piece(piece));
     }
     later_.resize(kept);
     const size_t from = later_.size();
@@ -545,7 +587,7 @@ bool Surface::draw_text_later(const Region& clip, const Rect& line, const Glyphs
     for (const Rect& p : pieces) cover(p, Cover::text);
     for (const Rect& p : pieces) {
         forget_overlapping(p);
-        later_.push_back({p, bg, run, line.left, line.top});
+        later_.push_back(Waiting::text(p, run, line.left, line.top));
         add_damage(p);
     }
     if (later_.size() > max_waiting_rects) write_later();
@@ -613,7 +655,8 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // What waits moves as the pixels would: the part of each piece in the source is
     // copied to its place in dest, and what stood in dest goes. The pixels under a copy
     // need not move, as the copy is written over them.
-    Region still = dest;  // dest pixels whose source holds no waiting piece
+    std::vector<Rect>& still = still_;  // dest pixels whose source holds nothing that waits
+    still = dest.rects();
     if (!later_.empty()) {
         std::vector<Waiting>& moved = cut_;
         moved.clear();
@@ -621,38 +664,40 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
             for (const Rect& d : dest.rects()) {
                 const Rect from = w.rect.intersect(d.offset(-dx, -dy));
                 if (from.empty()) continue;
-                moved.push_back({from.offset(dx, dy), w.color, w.run, w.x + dx, w.y + dy});
-                still.subtract(moved.back().rect);
+                moved.push_back(w.piece(from).moved(dx, dy));
+                subtract_rect(still, moved.back().rect, rect_scratch_);
             }
-        std::vector<Waiting> left;
-        left.reserve(later_.size());
-        for (Waiting& w : later_) {
+        // What stood in dest goes; the rest of a piece that reaches into it stays.
+        size_t kept = 0;
+        const size_t count = later_.size();
+        for (size_t i = 0; i < count; ++i) {
+            Waiting& w = later_[i];
             if (!dest.intersects(w.rect)) {
-                left.push_back(std::move(w));
+                if (kept != i) later_[kept] = std::move(w);
+                ++kept;
                 continue;
             }
-            Region rest(w.rect);
-            rest.subtract(dest);
-            for (const Rect& r : rest.rects()) left.push_back({r, w.color, w.run, w.x, w.y});
+            std::vector<Rect>& rest = rest_;
+            rest.assign(1, w.rect);
+            for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
+            for (const Rect& r : rest) moved.push_back(w.piece(r));
         }
-        const size_t from = left.size();
-        for (Waiting& w : moved) left.push_back(std::move(w));
+        later_.resize(kept);
+        for (Waiting& w : moved) later_.push_back(std::move(w));
         moved.clear();
-        later_ = std::move(left);
-        merge_waiting(from);
     }
 
     // In place. Every piece moves by the same offset, so taking the rows against the
     // move (bottom up when it goes down) and, in a row moved sideways, the pieces
     // against it, reads every source before a destination overwrites it; within one
     // piece's row memmove copes with the overlap.
-    std::vector<Rect> pieces = still.rects();
+    std::vector<Rect>& pieces = still;
     std::sort(pieces.begin(), pieces.end(), [dx](const Rect& p, const Rect& q) {
         return dx > 0 ? p.left > q.left : p.left < q.left;
     });
     const Rect box = dest.bounds();
     Pixel* const base = pixels_.data();
-    for (int i = 0; i < box.height(); ++i) {
+    for (int i = 0; !pieces.empty() && i < box.height(); ++i) {
         const int y = dy > 0 ? box.bottom - 1 - i : box.top + i;
         for (const Rect& d : pieces)
             if (y >= d.top && y < d.bottom)
@@ -660,8 +705,7 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                              base + size_t(y - dy) * width_ + (d.left - dx),
                              size_t(d.width()) * sizeof(Pixel));
     }
-    pieces = dest.rects();
-    for (const Rect& d : pieces) add_damage(d);
+    for (const Rect& d : dest.rects()) add_damage(d);
     move_cells(dest, dx, dy);
     if (later_.size() > max_waiting_rects) write_later();
 }

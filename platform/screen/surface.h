@@ -158,14 +158,20 @@ private:
         std::shared_ptr<const Run> run;   // a text piece's run; none for a fill
         int x = 0;                        // a text piece: where its first character's cell is
         int y = 0;
-        // A text piece's cells that it records: their bounding box (empty when none).
-        Rect cell_extent() const;
+        Rect cells;                       // the bounding box of the cells it records
+
+        static Waiting fill(const Rect& r, Pixel color) { return {r, color, nullptr, 0, 0, {}}; }
+        static Waiting text(const Rect& r, std::shared_ptr<const Run> run, int x, int y);
+        // The same drawing over part of its rectangle, or moved.
+        Waiting piece(const Rect& part) const;
+        Waiting moved(int dx, int dy) const;
     };
     // Writes all that waits.
     void settle() const {
         if (!later_.empty()) const_cast<Surface*>(this)->write_later();
     }
     void write_later();
+    void fill_now(const Region& clip, const Rect& r, Pixel color);
     void write_waiting(const Waiting& w, const Rect& part);
     // p is about to be drawn on, and what waits there is settled:
     // - drop: p is drawn over whole (a fill, a picture); what waits inside it goes, and
@@ -211,6 +217,7 @@ private:
     std::vector<Waiting> later_;
     std::vector<Waiting> cut_;  // cover's and scroll's working list, kept to save allocating it
     std::vector<Rect> text_pieces_;  // draw_text_later's, likewise
+    std::vector<Rect> still_, rest_, rect_scratch_;  // scroll's
     bool deferred_ = true;
 };
 
