@@ -388,7 +388,7 @@ void Surface::merge_waiting(size_t from) {
             ++j;
             continue;
         }
-        later_[j].rect = later_[j].rect.unite(later_[taken].rect);
+        later_[j] = later_[j].piece(later_[j].rect.unite(later_[taken].rect));
         later_.erase(later_.begin() + std::ptrdiff_t(taken));
         if (taken < j) --j;
     }

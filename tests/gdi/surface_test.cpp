@@ -2,6 +2,7 @@
 // the text capture reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -398,6 +399,7 @@ TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
     for (uint8_t& b : bits) b = uint8_t(rng());
     for (int round = 0; round < 300; ++round) {
         Surface now(64, 48), later(64, 48);
+        now.set_deferred(false);
         for (int step = 0; step < 12; ++step) {
             const Region clip = region();
             const Rect r = rect();
@@ -438,6 +440,128 @@ TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
             }
         }
     }
+}
+
+bool same_cell(const TextCell& a, const TextCell& b) {
+    return a.x == b.x && a.y == b.y && a.cell_width == b.cell_width && a.cell_height == b.cell_height &&
+           a.ch == b.ch && a.column_width == b.column_width && a.proportional == b.proportional;
+}
+
+std::string describe(const std::vector<TextCell>& cells) {
+    std::string out;
+    for (const TextCell& c : cells)
+        out += std::to_string(c.x) + "," + std::to_string(c.y) + "(" + std::to_string(c.cell_width) + "x" +
+               std::to_string(c.cell_height) + ")" + char(c.ch) + " ";
+    return out;
+}
+
+// Text and scrolls that wait, against a surface that does every call at once: random
+// calls of every kind, over clips of several pieces, with text at cell edges and off
+// them, and runs of console-like output (rows written, then the window scrolled up by
+// rows) that let much wait; read now and then, as presenting and the capture read.
+TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
+    const Font* fonts[] = {stock_font(OEM_FIXED_FONT), stock_font(ANSI_FIXED_FONT), stock_font(SYSTEM_FIXED_FONT),
+                           stock_font(SYSTEM_FONT)};
+    constexpr int W = 96, H = 72;
+    std::mt19937 rng(23);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto rect = [&] {
+        const int l = pick(-10, W - 4), t = pick(-10, H - 4);
+        return Rect{l, t, l + pick(1, W), t + pick(1, H)};
+    };
+    auto region = [&] {
+        Region r;
+        if (pick(0, 2) == 0) return Region(Rect{0, 0, W, H});
+        for (int n = pick(0, 3); n >= 0; --n) r.add(rect());
+        return r;
+    };
+    const std::string alphabet = "abcXYZ 019|_@\xb0\xe9";
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h, h.biWidth = 4, h.biHeight = 3, h.biPlanes = 1, h.biBitCount = 24, h.biCompression = BI_RGB;
+    std::memcpy(info.data(), &h, sizeof h);
+    std::vector<uint8_t> bits(16 * 3);
+    for (uint8_t& b : bits) b = uint8_t(rng());
+    int reads = 0;
+    for (int round = 0; round < 6000; ++round) {
+        Surface now(W, H), later(W, H);
+        now.set_deferred(false);
+        const Font& row_font = *fonts[pick(0, 2)];
+        const Rect window{pick(-4, 8), pick(-4, 8), pick(60, W + 4), pick(50, H + 4)};
+        std::string calls = "font " + std::to_string(row_font.width) + "x" + std::to_string(row_font.height) + "\n";
+        for (int step = 0; step < 40; ++step) {
+            const Region clip = region();
+            const Rect r = rect();
+            const Pixel c = Pixel(rng()) & 0xFFFFFF;
+            const Font& f = *fonts[pick(0, 3)];
+            std::string text;
+            for (int n = pick(1, 16); n > 0; --n) text += alphabet[size_t(pick(0, int(alphabet.size()) - 1))];
+            // Mostly at a cell's edge from the window's corner, as a console writes.
+            int tx = r.left, ty = r.top;
+            if (pick(0, 1)) {
+                tx = window.left + row_font.width * pick(-1, 10);
+                ty = window.top + row_font.height * pick(-1, 4);
+            }
+            const int op = pick(0, 13);
+            const int dx = pick(0, 3) ? 0 : pick(-12, 12);
+            const int dy = pick(0, 1) ? -row_font.height * pick(1, 3) : pick(-20, 20);
+            const bool record = pick(0, 5) != 0;
+            const bool transparent_or_opaque = pick(0, 1);
+            auto show = [](const Rect& q) {
+                return "{" + std::to_string(q.left) + "," + std::to_string(q.top) + "," + std::to_string(q.right) + "," +
+                       std::to_string(q.bottom) + "}";
+            };
+            calls += std::to_string(step) + ": call " + std::to_string(op) + " clip";
+            for (const Rect& q : clip.rects()) calls += show(q);
+            calls += " r" + show(r) + " text@" + std::to_string(tx) + "," + std::to_string(ty) + " '" + text +
+                     "' font " + std::to_string(f.width) + "x" + std::to_string(f.height) + (f.proportional() ? "p" : "") + (transparent_or_opaque ? " opaque" : " transparent") + " record " + std::to_string(record) + " d " + std::to_string(dx) + "," + std::to_string(dy) + " window" + show(window) + "\n";
+            for (Surface* s : {&now, &later}) {
+                switch (op) {
+                case 0: s->fill_rect(clip, r, c); break;
+                case 1: s->fill_rect_later(clip, r, c); break;
+                case 2: s->invert_rect(clip, r); break;
+                case 3:
+                case 4:
+                case 5: s->draw_text(clip, tx, ty, row_font, text.data(), int(text.size()), c, ~c & 0xFFFFFF, true, record); break;
+                case 6: s->draw_text(clip, tx, ty, f, text.data(), int(text.size()), c, ~c & 0xFFFFFF, transparent_or_opaque, record); break;
+                case 7:
+                case 8: s->scroll(clip, r, dx, dy); break;
+                case 9: s->scroll(Region(window), window, 0, dy); break;
+                case 10: {
+                    // A row of output: the background, then its text, in the window.
+                    Region in(window);
+                    const Rect row{window.left, ty, window.right, ty + row_font.height};
+                    s->fill_rect(in, row, 0xFFFFFF);
+                    s->draw_text(in, window.left, ty, row_font, text.data(), int(text.size()), 0, 0xFFFFFF, true, true);
+                    break;
+                }
+                case 11:
+                    stretch_dib(*s, clip, r, {0, 0, 4, 3}, reinterpret_cast<const BITMAPINFO*>(info.data()), bits.data(),
+                                bits.size(), info.size());
+                    break;
+                case 12: {
+                    std::vector<Pixel> block(size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)), c);
+                    s->draw_pixels(clip, r.left, r.top, r.width(), r.height(), block.data(), r.width());
+                    break;
+                }
+                default: break;  // a read only
+                }
+            }
+            ASSERT_EQ(later.damage().rects(), now.damage().rects()) << "round " << round << ", step " << step << ", call " << op;
+            if (op == 13 || step == 39 || pick(0, 9) == 0) {
+                ++reads;
+                const Rect area = pick(0, 1) ? later.bounds() : rect();
+                const std::vector<TextCell> want = now.text_cells(area), got = later.text_cells(area);
+                ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end(), same_cell))
+                    << "round " << round << ", step " << step << ", call " << op << "\n got  "
+                                         << describe(got) << "\n want " << describe(want) << "\n" << calls;
+                const Surface& seen = later;
+                ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0)
+                    << "round " << round << ", step " << step << ", call " << op << "\n" << calls;
+            }
+        }
+    }
+    EXPECT_GT(reads, 6000);
 }
 
 }  // namespace
