@@ -377,6 +377,22 @@ TEST_F(SurfaceTest, DamageStaysBoundedAfterManySmallDraws) {
 // A fill left waiting is, to everything that reads the surface, the fill done at once:
 // random sequences of drawing calls on two surfaces, one of which fills later where the
 // other fills at once, show the same pixels, text cells and damage after every call.
+// A 4 x 3 picture of random 24-bit pixels, stretched over a rectangle.
+struct TinyPicture {
+    std::vector<uint8_t> info = std::vector<uint8_t>(sizeof(BITMAPINFOHEADER));
+    std::vector<uint8_t> bits = std::vector<uint8_t>(16 * 3);
+    explicit TinyPicture(std::mt19937& rng) {
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h, h.biWidth = 4, h.biHeight = 3, h.biPlanes = 1, h.biBitCount = 24, h.biCompression = BI_RGB;
+        std::memcpy(info.data(), &h, sizeof h);
+        for (uint8_t& b : bits) b = uint8_t(rng());
+    }
+    void draw(Surface& s, const Region& clip, const Rect& r) const {
+        stretch_dib(s, clip, r, {0, 0, 4, 3}, reinterpret_cast<const BITMAPINFO*>(info.data()), bits.data(),
+                    bits.size(), info.size());
+    }
+};
+
 TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
     const Font& font = *stock_font(SYSTEM_FIXED_FONT);
     std::mt19937 rng(11);
@@ -390,13 +406,7 @@ TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
         for (int n = pick(0, 3); n >= 0; --n) r.add(rect());
         return r;
     };
-    // A 4 x 3 picture of 24-bit pixels.
-    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER));
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h, h.biWidth = 4, h.biHeight = 3, h.biPlanes = 1, h.biBitCount = 24, h.biCompression = BI_RGB;
-    std::memcpy(info.data(), &h, sizeof h);
-    std::vector<uint8_t> bits(16 * 3);
-    for (uint8_t& b : bits) b = uint8_t(rng());
+    const TinyPicture picture(rng);
     for (int round = 0; round < 300; ++round) {
         Surface now(64, 48), later(64, 48);
         now.set_deferred(false);
@@ -418,8 +428,7 @@ TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
                 case 4: s->draw_text(clip, r.left, r.top, font, "ab c", 4, c, ~c & 0xFFFFFF, step % 2, true); break;
                 case 5: s->scroll(clip, r, dx, dy); break;
                 case 6:
-                    stretch_dib(*s, clip, r, {0, 0, 4, 3}, reinterpret_cast<const BITMAPINFO*>(info.data()),
-                                bits.data(), bits.size(), info.size());
+                    picture.draw(*s, clip, r);
                     break;
                 default: {
                     std::vector<Pixel> block(size_t(r.width()) * size_t(r.height()), c);
@@ -476,12 +485,7 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
         return r;
     };
     const std::string alphabet = "abcXYZ 019|_@\xb0\xe9";
-    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER));
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h, h.biWidth = 4, h.biHeight = 3, h.biPlanes = 1, h.biBitCount = 24, h.biCompression = BI_RGB;
-    std::memcpy(info.data(), &h, sizeof h);
-    std::vector<uint8_t> bits(16 * 3);
-    for (uint8_t& b : bits) b = uint8_t(rng());
+    const TinyPicture picture(rng);
     int reads = 0;
     for (int round = 0; round < 6000; ++round) {
         Surface now(W, H), later(W, H);
@@ -536,8 +540,7 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
                     break;
                 }
                 case 11:
-                    stretch_dib(*s, clip, r, {0, 0, 4, 3}, reinterpret_cast<const BITMAPINFO*>(info.data()), bits.data(),
-                                bits.size(), info.size());
+                    picture.draw(*s, clip, r);
                     break;
                 case 12: {
                     std::vector<Pixel> block(size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)), c);
