@@ -11,7 +11,7 @@ namespace {
 // Past this many rectangles the damage becomes its bounding box: presenting a little
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
-constexpr size_t max_waiting_rects = 1024;
+constexpr size_t max_waiting_rects = 512;
 // Smaller fills (frames, buttons) are written at once: waiting would cost more.
 constexpr int64_t min_waiting_fill = 1024;
 
