@@ -5,7 +5,7 @@ namespace w16 {
 namespace {
 
 // Appends the parts of r that lie outside cut.
-void cut_out(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
+void cut_out(const Rect& r, const Rect& cut, RectList& out) {
     Rect c = r.intersect(cut);
     if (c.empty()) {
         out.push_back(r);
@@ -15,6 +15,10 @@ void cut_out(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
     if (c.bottom < r.bottom) out.push_back({r.left, c.bottom, r.right, r.bottom});
     if (r.left < c.left) out.push_back({r.left, c.top, c.left, c.bottom});
     if (c.right < r.right) out.push_back({c.right, c.top, r.right, c.bottom});
+}
+
+bool meets(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
@@ -32,26 +36,29 @@ bool Region::contains(Point p) const {
 }
 
 bool Region::intersects(const Rect& x) const {
+    if (x.empty()) return false;
     for (const Rect& r : rects_)
-        if (!r.intersect(x).empty()) return true;
+        if (meets(r, x)) return true;
     return false;
 }
 
 void Region::add(const Rect& r) {
     if (r.empty()) return;
-    // Most additions to a busy region fall inside what it has: no work, no allocation.
+    // Most additions to a busy region fall inside what it has: no work.
     for (const Rect& have : rects_)
         if (have.left <= r.left && have.top <= r.top && have.right >= r.right && have.bottom >= r.bottom)
             return;
     // Keep the rectangles disjoint: add only the parts of r not yet covered.
-    std::vector<Rect> pieces{r};
+    RectList pieces{r};
+    RectList next;
     for (const Rect& have : rects_) {
-        std::vector<Rect> next;
+        if (!meets(have, r)) continue;
+        next.clear();
         for (const Rect& p : pieces) cut_out(p, have, next);
         pieces.swap(next);
         if (pieces.empty()) return;
     }
-    rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+    rects_.append(pieces.begin(), pieces.end());
 }
 
 void Region::add(const Region& o) {
@@ -61,9 +68,9 @@ void Region::add(const Region& o) {
 void Region::subtract(const Rect& cut) {
     // A window's visible region is cut by every window above it, most of which miss it.
     if (cut.empty() || !intersects(cut)) return;
-    std::vector<Rect> out;
+    RectList out;
     for (const Rect& r : rects_) cut_out(r, cut, out);
-    rects_.swap(out);
+    rects_ = std::move(out);
 }
 
 void Region::subtract(const Region& o) {
@@ -71,22 +78,27 @@ void Region::subtract(const Region& o) {
 }
 
 void Region::intersect(const Rect& x) {
-    std::vector<Rect> out;
+    // In place: each rectangle only shrinks or goes.
+    size_t kept = 0;
     for (const Rect& r : rects_) {
         Rect c = r.intersect(x);
-        if (!c.empty()) out.push_back(c);
+        if (!c.empty()) rects_[kept++] = c;
     }
-    rects_.swap(out);
+    rects_.erase(rects_.begin() + kept, rects_.end());
 }
 
 void Region::intersect(const Region& o) {
-    std::vector<Rect> out;
+    if (o.rects_.size() == 1) {
+        intersect(o.rects_[0]);
+        return;
+    }
+    RectList out;
     for (const Rect& r : rects_)
         for (const Rect& x : o.rects_) {
             Rect c = r.intersect(x);
             if (!c.empty()) out.push_back(c);
         }
-    rects_.swap(out);
+    rects_ = std::move(out);
 }
 
 void Region::offset(int dx, int dy) {

@@ -1,10 +1,10 @@
 // A region: a set of pixels held as non-overlapping rectangles. Small and simple; the
-// regions of a window system with a handful of windows hold a few dozen rectangles.
+// regions of a window system with a handful of windows hold a few dozen rectangles, and
+// most hold so few that they live in place (RectList).
 #pragma once
 
-#include <vector>
-
 #include "screen/geometry.h"
+#include "screen/rect_list.h"
 
 namespace w16 {
 
@@ -14,7 +14,7 @@ public:
     explicit Region(const Rect& r) { add(r); }
 
     bool empty() const { return rects_.empty(); }
-    const std::vector<Rect>& rects() const { return rects_; }
+    const RectList& rects() const { return rects_; }
     Rect bounds() const;
     bool contains(Point p) const;
     bool intersects(const Rect& r) const;
@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    std::vector<Rect> rects_;
+    RectList rects_;
 };
 
 }  // namespace w16
