@@ -139,6 +139,37 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
     }
 }
 
+const uint32_t* ThumbPictures::get(int width, int height) {
+    for (const Picture& p : pictures_)
+        if (p.width == width && p.height == height) return p.pixels.data();
+    Surface canvas(width, height);
+    const Rect thumb{0, 0, width, height};
+    const Region all(thumb);
+    draw_outline(canvas, all, thumb, sys_pixel(COLOR_WINDOWFRAME));
+    draw_button_face(canvas, all, inset(thumb, 1), false);
+    const Pixel* drawn = canvas.pixels();
+    pictures_.push_back({width, height, std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
+    return pictures_.back().pixels.data();
+}
+
+bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,
+                      ThumbPictures& pictures) {
+    const Rect& now = g.thumb;
+    if (now.empty() || shown.empty() || shown.width() != now.width() ||
+        shown.height() != now.height() || shown.intersect(g.shaft) != shown)
+        return false;
+    if (shown == now) return true;
+    // The thumb spans the bar's thickness, and its outline lies on the shaft's, which is
+    // black too: where the old thumb was, only the shaft's inside changes.
+    Region uncovered = clip;
+    uncovered.intersect(shown);
+    uncovered.subtract(now);
+    if (!uncovered.empty()) s.fill_rect(uncovered, inset(g.shaft, 1), sys_pixel(COLOR_SCROLLBAR));
+    s.draw_pixels(clip, now.left, now.top, now.width(), now.height(),
+                  pictures.get(now.width(), now.height()), now.width());
+    return true;
+}
+
 Region scroll_bar_change(const ScrollGeometry& g, const Rect& shown, int pressed_part) {
     Region change;
     if (g.thumb == shown) return change;

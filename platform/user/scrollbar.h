@@ -6,6 +6,9 @@
 // line, and the thumb at min lies on the first of these lines, at max on the second.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "screen/geometry.h"
 #include "screen/region.h"
 
@@ -63,6 +66,28 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
 // the whole bar while one of its page areas is held, since that inversion follows the
 // thumb.
 Region scroll_bar_change(const ScrollGeometry& g, const Rect& shown, int pressed_part);
+
+// A thumb's picture, drawn once for each size it is asked for and then copied wherever
+// a thumb of that size goes: a thumb that moves costs one copy, not a dozen fills.
+class ThumbPictures {
+public:
+    // Rows of width pixels, top to bottom.
+    const uint32_t* get(int width, int height);
+
+private:
+    struct Picture {
+        int width, height;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Picture> pictures_;
+};
+
+// Redraws, within clip, a bar drawn with its thumb at `shown` so that it shows g, as
+// paint_scroll_bar with no part held would: the shaft where only the old thumb was, and
+// the new thumb. False, drawing nothing, when that is not all that changed (a thumb
+// missing before or now, or one of another size or outside the shaft).
+bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,
+                      ThumbPictures& pictures);
 
 // The grey square between two scroll bars.
 void paint_size_box(Surface& s, const Region& clip, const Rect& box);

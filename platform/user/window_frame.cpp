@@ -74,20 +74,39 @@ void WindowManager::paint_nonclient_part(Window& w, const Region& part) {
 }
 
 void WindowManager::redraw_scroll_bar(Window& w, int bar) {
+    redraw_scroll_bars(w, bar == SB_HORZ, bar == SB_VERT);
+}
+
+void WindowManager::redraw_scroll_bars(Window& w, bool horizontal, bool vertical) {
     if (&w == desktop_.get() || !w.visible()) return;
-    NcState s = nc_state(w);
-    const ScrollGeometry g = nc_scroll_geometry(s, nc_layout(s), bar == SB_VERT);
-    const int pressed = s.pressed_part == (bar == SB_VERT ? HTVSCROLL : HTHSCROLL)
-                            ? s.pressed_scroll_part
-                            : SCROLL_NONE;
-    const Rect& shown = w.shown_thumb[bar];
-    Region clip = scroll_bar_change(g, shown.empty() ? shown : shown.offset(w.rect.left, w.rect.top),
-                                    pressed);
-    if (clip.empty()) return;
-    clip.intersect(visible_region(w, false));
-    clip.subtract(w.client);
-    w.shown_thumb[bar] = shown_thumb(w, g);
-    if (!clip.empty()) paint_scroll_bar(session_.screen(), clip, g, pressed);
+    const NcState s = nc_state(w);
+    const NcLayout layout = nc_layout(s);
+    Region visible;  // what of the non-client area shows, found once it is needed
+    bool found = false;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        if (!(bar == SB_VERT ? vertical : horizontal)) continue;
+        const ScrollGeometry g = nc_scroll_geometry(s, layout, bar == SB_VERT);
+        const Rect& last = w.shown_thumb[bar];
+        const Rect shown = last.empty() ? last : last.offset(w.rect.left, w.rect.top);
+        if (g.thumb == shown) continue;
+        const int pressed = s.pressed_part == (bar == SB_VERT ? HTVSCROLL : HTHSCROLL)
+                                ? s.pressed_scroll_part
+                                : SCROLL_NONE;
+        if (!found) {
+            visible = visible_region(w, false);
+            visible.subtract(w.client);
+            found = true;
+        }
+        w.shown_thumb[bar] = shown_thumb(w, g);
+        Region clip = visible;
+        clip.intersect(g.bar);
+        if (clip.empty()) continue;
+        if (pressed != SB_PAGEUP && pressed != SB_PAGEDOWN &&
+            paint_thumb_move(session_.screen(), clip, g, shown, thumb_pictures_))
+            continue;
+        clip.intersect(scroll_bar_change(g, shown, pressed));
+        if (!clip.empty()) paint_scroll_bar(session_.screen(), clip, g, pressed);
+    }
 }
 
 void WindowManager::set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw) {
@@ -126,8 +145,7 @@ void WindowManager::redraw_stale_scroll_bars(HTASK task) {
         if (w->task != task) return false;
         if (w->scroll_stale) {
             w->scroll_stale = false;
-            redraw_scroll_bar(*w, SB_HORZ);
-            redraw_scroll_bar(*w, SB_VERT);
+            redraw_scroll_bars(*w, true, true);
         }
         return true;
     });

@@ -99,6 +99,7 @@ public:
     void paint_nonclient(Window& w);
     // Draws what of one scroll bar changed since it was last drawn.
     void redraw_scroll_bar(Window& w, int bar);
+    void redraw_scroll_bars(Window& w, bool horizontal, bool vertical);
     void repaint_desktop(const Region& screen_region);
     // Erases a window's update region with its class brush through WM_ERASEBKGND.
     bool erase_background(Window& w, HDC hdc);
@@ -203,6 +204,7 @@ private:
     std::map<HWND, std::unique_ptr<Window>> windows_;
     std::vector<std::shared_ptr<WindowClass>> classes_;
     std::vector<HWND> stale_scroll_bars_;
+    ThumbPictures thumb_pictures_;
     std::vector<HWND> listed_for_paint_;  // windows whose update region may not be empty
     std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
     std::array<Timer, limits::timers> timers_{};

@@ -249,5 +249,69 @@ TEST_F(ScrollPaint, ClipIsHonoured) {
     EXPECT_EQ(screen.get(5, 204), make_pixel(1, 2, 3));
 }
 
+// A thumb that moves is drawn as a copy of its picture over the shaft; the bar must
+// then equal one painted whole with the new thumb, in every pixel, within any clip.
+TEST_F(ScrollPaint, ThumbMoveEqualsAWholePaint) {
+    const Rect across{5, 5, 205, 22};
+    struct Case {
+        const char* what;
+        Rect bar;
+        bool vertical;
+        int from, to;  // positions in 0..100
+        Rect clip;
+    };
+    const Case cases[] = {
+        {"a pixel down", bar, true, 50, 51, screen.bounds()},
+        {"a few up", bar, true, 50, 46, screen.bounds()},
+        {"far, apart", bar, true, 10, 90, screen.bounds()},
+        {"onto the first line", bar, true, 3, 0, screen.bounds()},
+        {"onto the last line", bar, true, 97, 100, screen.bounds()},
+        {"off both ends", bar, true, 0, 100, screen.bounds()},
+        {"clipped through the thumb", bar, true, 40, 60, Rect{0, 0, 40, 110}},
+        {"clipped across", bar, true, 40, 43, Rect{0, 0, 12, 220}},
+        {"horizontal, right", across, false, 20, 25, screen.bounds()},
+        {"horizontal, to the start", across, false, 2, 0, screen.bounds()},
+    };
+    ThumbPictures pictures;
+    for (const Case& c : cases) {
+        Surface moved(220, 220), whole(220, 220);
+        for (Surface* s : {&moved, &whole}) s->fill_rect(Region(s->bounds()), s->bounds(), make_pixel(1, 2, 3));
+        const ScrollGeometry before = scroll_geometry(c.bar, c.vertical, {0, 100, c.from});
+        const ScrollGeometry after = scroll_geometry(c.bar, c.vertical, {0, 100, c.to});
+        paint_scroll_bar(moved, Region(moved.bounds()), before);
+        ASSERT_TRUE(paint_thumb_move(moved, Region(c.clip), after, before.thumb, pictures)) << c.what;
+        // Outside the clip the old picture stays; inside it, the new one.
+        paint_scroll_bar(whole, Region(whole.bounds()), before);
+        paint_scroll_bar(whole, Region(c.clip), after);
+        int differ = 0;
+        for (int y = 0; y < 220; ++y)
+            for (int x = 0; x < 220; ++x) differ += moved.get(x, y) != whole.get(x, y);
+        EXPECT_EQ(differ, 0) << c.what;
+    }
+}
+
+TEST_F(ScrollPaint, ThumbMoveLeavesOtherChangesToAWholePaint) {
+    const ScrollGeometry g = scroll_geometry(bar, true, {0, 100, 50});
+    const ScrollGeometry none = scroll_geometry(bar, true, {0, 0, 0});
+    const ScrollGeometry shorter = scroll_geometry({5, 5, 22, 105}, true, {0, 100, 50});
+    ThumbPictures pictures;
+    struct Case {
+        const char* what;
+        const ScrollGeometry& now;
+        Rect shown;
+    };
+    const Case cases[] = {
+        {"no thumb before", g, Rect{}},
+        {"no thumb now", none, g.thumb},
+        {"old thumb outside the shaft", shorter, g.thumb.offset(0, 60)},
+        {"old thumb of another size", g, Rect{g.thumb.left, 40, g.thumb.right, 50}},
+    };
+    for (const Case& c : cases) {
+        screen.fill_rect(all, screen.bounds(), make_pixel(1, 2, 3));
+        EXPECT_FALSE(paint_thumb_move(screen, all, c.now, c.shown, pictures)) << c.what;
+        EXPECT_EQ(screen.get(13, 60), make_pixel(1, 2, 3)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace w16
