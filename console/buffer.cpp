@@ -187,10 +187,7 @@ void buffer_make_room(uint16_t count) {
     drop_front(e);
 }
 
-char* next_line(char* line) {
-    while (*line != 0) ++line;
-    return line + 1;
-}
+char* next_line(char* line) { return line + strlen(line) + 1; }
 
 char* previous_line(char* line) {
     char* q = line - 2;

@@ -1,5 +1,7 @@
 // Painting the text grid, the caret at the output position, and the two display
 // settings (font, immediate update).
+#include <string.h>
+
 #include "state.h"
 
 namespace {
@@ -27,8 +29,7 @@ int draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_co
     const char* end = cs.buffer + cs.buffer_used;  // the NUL of the last line
     const char* line = cs.top_line + first_row > cs.cursor_line ? nullptr : cs.top_line_ptr;
     for (int i = 0; line != nullptr && i < first_row; ++i) {
-        const char* nul = line;
-        while (*nul != 0) ++nul;
+        const char* nul = line + strlen(line);
         line = nul >= end ? nullptr : nul + 1;
     }
     int limit = last_column - first_column + 2;
@@ -41,8 +42,7 @@ int draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_co
                 ++at;
                 ++k;
             }
-            const char* nul = at;
-            while (*nul != 0) ++nul;
+            const char* nul = at + strlen(at);
             int n = static_cast<int>(nul - at);
             int count = n < limit ? n : limit;
             if (count > 0) {
