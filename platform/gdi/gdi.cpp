@@ -66,17 +66,29 @@ HANDLE Gdi::next_handle(HANDLE first, HANDLE last, HANDLE& cursor) const {
 HDC Gdi::create_dc(HWND hwnd, Point origin, const Region& clip) {
     HDC h = next_handle(dc_first, dc_last, dc_cursor_);
     if (!h) return 0;
-    DeviceContext& d = dcs_[h];
+    DeviceContext d;
     d.hwnd = hwnd;
     d.origin = origin;
     d.clip = clip;
     d.font = stock_object(SYSTEM_FONT);
     d.brush = stock_object(WHITE_BRUSH);
     d.pen = stock_object(BLACK_PEN);
+    if (spare_dc_) {
+        spare_dc_.key() = h;
+        spare_dc_.mapped() = std::move(d);
+        dcs_.insert(std::move(spare_dc_));
+    } else {
+        dcs_.emplace(h, std::move(d));
+    }
     return h;
 }
 
-bool Gdi::release_dc(HDC hdc) { return dcs_.erase(hdc) != 0; }
+bool Gdi::release_dc(HDC hdc) {
+    auto entry = dcs_.extract(hdc);
+    if (!entry) return false;
+    spare_dc_ = std::move(entry);
+    return true;
+}
 
 void Gdi::release_dcs_of(HWND hwnd) {
     std::erase_if(dcs_, [&](const auto& entry) { return entry.second.hwnd == hwnd; });

@@ -111,6 +111,9 @@ private:
     Surface& screen_;
     std::unordered_map<HANDLE, GdiObject> objects_;
     std::unordered_map<HDC, DeviceContext> dcs_;
+    // The entry of the last DC released, kept for the next: a paint takes one and gives
+    // it back, and would otherwise allocate it each time.
+    std::unordered_map<HDC, DeviceContext>::node_type spare_dc_;
     HANDLE object_cursor_;
     HANDLE dc_cursor_;
 };
