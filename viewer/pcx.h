@@ -96,6 +96,8 @@ extern PcxLineConsumer line_consumer;  // store_scan_line unless a test replaces
 // Decodes the rest of the file into scan lines for line_consumer: 0 once the data has
 // been read to its end, -3 when the scan-line buffer cannot be had (nothing is read).
 int16_t decode_pcx_rows(HFILE file);
+// Lines the last decode_pcx_rows handed to line_consumer (rows 0 to decoded_rows - 1).
+extern int32_t decoded_rows;
 
 // The 256-colour palette of LAYOUT_INDEXED8: the 768 bytes (red, green, blue) behind
 // the marker 12 that ends the file. Valid when end_palette_found.
@@ -118,7 +120,8 @@ extern const RGBQUAD default_palette[16];
 void planar_to_packed(const uint8_t* line, uint8_t* destination);
 
 // The line consumer of the viewer: places file line r into bitmap row height - 1 - r
-// (bottom-up), converted to the DIB's pixels. Writes nothing outside image_bits.
+// (bottom-up), converted to the DIB's pixels, and clears the rest of that row (its
+// padding), so that the row is written whole. Writes nothing outside image_bits.
 void store_scan_line(const uint8_t* line, int16_t row);
 
 // Allocates (LocalAlloc, LMEM_MOVEABLE) and fills the BITMAPINFO block for pcx_header:

@@ -77,7 +77,10 @@ static uint32_t pixel_columns(uint32_t bits_per_pixel) {
 void planar_to_packed(const uint8_t* line, uint8_t* destination) {
     const uint32_t bytes_per_line = pcx_header.bytes_per_line;
     const uint32_t columns = pixel_columns(1);
-    uint32_t i = pcx_fast_paths ? planar_to_packed_ssse3(line, destination, bytes_per_line, columns) : 0;
+    uint32_t i = 0;
+    if (pcx_loops >= PCX_LOOPS_AVX512) i = planar_to_packed_avx512(line, destination, bytes_per_line, columns);
+    if (pcx_loops >= PCX_LOOPS_SSSE3)
+        i += planar_to_packed_ssse3(line + i, destination + 4 * i, bytes_per_line, columns - i);
     for (; i < columns; ++i) {
         const uint32_t w = nibble_spread.word[line[i]] |
                            nibble_spread.word[line[bytes_per_line + i]] << 1 |
@@ -131,19 +134,40 @@ void store_scan_line(const uint8_t* line, int16_t row) {
     uint8_t* destination = image_bits + offset;
     const uint32_t width = uint32_t(pcx_width());
     const uint32_t bytes_per_line = pcx_header.bytes_per_line;
+    // What the conversion writes; the row's other bytes are padding.
+    uint32_t written = stride;
     switch (pcx_layout()) {
-    case LAYOUT_NONE: break;
+    case LAYOUT_NONE: return;
     case LAYOUT_PLANES4: planar_to_packed(line, destination); break;
     case LAYOUT_PLANES:
         planes_to_nibbles(line, destination, bytes_per_line, pcx_header.planes, pixel_columns(1));
         break;
-    case LAYOUT_MONOCHROME: memcpy(destination, line, pixel_columns(1)); break;
-    case LAYOUT_PACKED2: packed2_to_nibbles(line, destination, pixel_columns(2)); break;
-    case LAYOUT_PACKED4: memcpy(destination, line, pixel_columns(4)); break;
-    case LAYOUT_INDEXED8: memcpy(destination, line, width); break;
-    case LAYOUT_RGB: planes_to_bgr(line, destination, bytes_per_line, width); break;
-    case LAYOUT_RGB_INTENSITY: planes_to_bgr_scaled(line, destination, bytes_per_line, width); break;
+    case LAYOUT_MONOCHROME:
+        written = pixel_columns(1);
+        memcpy(destination, line, written);
+        break;
+    case LAYOUT_PACKED2:
+        written = 2 * pixel_columns(2);
+        packed2_to_nibbles(line, destination, pixel_columns(2));
+        break;
+    case LAYOUT_PACKED4:
+        written = pixel_columns(4);
+        memcpy(destination, line, written);
+        break;
+    case LAYOUT_INDEXED8:
+        written = width;
+        memcpy(destination, line, width);
+        break;
+    case LAYOUT_RGB:
+        written = 3 * width;
+        planes_to_bgr(line, destination, bytes_per_line, width);
+        break;
+    case LAYOUT_RGB_INTENSITY:
+        written = 3 * width;
+        planes_to_bgr_scaled(line, destination, bytes_per_line, width);
+        break;
     }
+    if (written < stride) memset(destination + written, 0, stride - written);
 }
 
 static RGBQUAD rgb_quad(uint8_t red, uint8_t green, uint8_t blue) { return {blue, green, red, 0}; }

@@ -10,7 +10,14 @@ int16_t read_count = 0;
 uint16_t read_index = 0;
 
 PcxLineConsumer line_consumer = store_scan_line;
-bool pcx_fast_paths = pcx_cpu_has_ssse3();
+PcxLoops pcx_best_loops(void) {
+    if (pcx_cpu_has_avx512() && pcx_cpu_has_ssse3()) return PCX_LOOPS_AVX512;
+    return pcx_cpu_has_ssse3() ? PCX_LOOPS_SSSE3 : PCX_LOOPS_PORTABLE;
+}
+
+PcxLoops pcx_loops = pcx_best_loops();
+
+int32_t decoded_rows = 0;
 
 uint8_t end_palette[768];
 bool end_palette_found = false;
@@ -82,11 +89,14 @@ static uint32_t put_run(LineAssembly* a, uint32_t pos, uint8_t value, uint32_t r
 
 static inline void decode_stretches(uint32_t& index, uint32_t count, uint8_t* line,
                                     uint32_t& pos, uint32_t length) {
-    if (pcx_fast_paths)
-        decode_stretches_ssse3(read_buffer, index, count, line, pos, length);
-    else
-        decode_stretches_with<classify_64_portable, keep_bytes_portable>(read_buffer, index, count,
-                                                                         line, pos, length);
+    switch (pcx_loops) {
+    case PCX_LOOPS_AVX512: decode_stretches_avx512(read_buffer, index, count, line, pos, length); break;
+    case PCX_LOOPS_SSSE3: decode_stretches_ssse3(read_buffer, index, count, line, pos, length); break;
+    case PCX_LOOPS_PORTABLE:
+        decode_stretches_with<classify_64_portable, keep_bytes_portable, fill_run_portable>(
+            read_buffer, index, count, line, pos, length);
+        break;
+    }
 }
 
 // The pcx_read_run loop, with the buffer and line positions held in locals that the
@@ -96,11 +106,12 @@ static inline void decode_stretches(uint32_t& index, uint32_t count, uint8_t* li
 static void decode_run_length(LineAssembly* a, HFILE file) {
     uint8_t* const line = a->line;
     const uint32_t length = a->length;
+    const bool slack = a->slack;
     uint32_t pos = 0;
     uint32_t index = read_buffer_empty() ? 0 : read_index;
     uint32_t count = read_buffer_empty() ? 0 : uint32_t(read_count);
     for (;;) {
-        if (a->slack) {
+        if (slack && index + STRETCH_INPUT <= count) {
             decode_stretches(index, count, line, pos, length);
             if (pos >= length) {
                 finish_line(a);
@@ -109,26 +120,41 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
                 continue;
             }
         }
-        if (index >= count) {
-            if (!refill_read_buffer(file)) break;
-            index = 0;
-            count = uint32_t(read_count);
-        }
-        const uint8_t b = read_buffer[index++];
-        if (b < RUN_MARKER) {
-            line[pos] = b;
-            if (++pos == length) {
-                finish_line(a);
-                pos = 0;
+        // One pair at a time until decode_stretches can go on (after a refill), in
+        // copies that stay in registers: index and pos are in memory for its sake.
+        uint32_t i = index, p = pos;
+        bool ended = false;
+        do {
+            if (i >= count) {
+                if (!refill_read_buffer(file)) {
+                    ended = true;
+                    break;
+                }
+                i = 0;
+                count = uint32_t(read_count);
             }
-            continue;
-        }
-        if (index >= count) {
-            if (!refill_read_buffer(file)) break;  // the marker's run is lost
-            index = 0;
-            count = uint32_t(read_count);
-        }
-        pos = put_run(a, pos, read_buffer[index++], b & RUN_COUNT_MASK);
+            const uint8_t b = read_buffer[i++];
+            if (b < RUN_MARKER) {
+                line[p] = b;
+                if (++p == length) {
+                    finish_line(a);
+                    p = 0;
+                }
+                continue;
+            }
+            if (i >= count) {
+                if (!refill_read_buffer(file)) {  // the marker's run is lost
+                    ended = true;
+                    break;
+                }
+                i = 0;
+                count = uint32_t(read_count);
+            }
+            p = put_run(a, p, read_buffer[i++], b & RUN_COUNT_MASK);
+        } while (!(slack && i + STRETCH_INPUT <= count));
+        if (ended) break;
+        index = i;
+        pos = p;
     }
     read_index = 0;
     read_count = 0;
@@ -147,6 +173,7 @@ static void decode_raw(LineAssembly* a, HFILE file) {
 }
 
 int16_t decode_pcx_rows(HFILE file) {
+    decoded_rows = 0;
     const uint32_t length = pcx_line_length();
     if (length == 0 || length > 0xFFFF) return -3;
     // Lines long enough for decode_stretches get its slack, as long as the block still
@@ -165,6 +192,7 @@ int16_t decode_pcx_rows(HFILE file) {
     else
         decode_raw(&assembly, file);
     // A last line that is not complete is dropped.
+    decoded_rows = assembly.row;
     LocalUnlock(handle);
     LocalFree(handle);
     return 0;

@@ -54,31 +54,56 @@ static inline uint32_t keep_bytes_portable(const uint8_t* in, uint64_t keep, uin
     return n;
 }
 
+// Stores count (up to 63) copies of value at out. (The SSSE3 and AVX-512 versions store
+// 64 bytes whatever the count.)
+static inline void fill_run_portable(uint8_t* out, uint8_t value, uint32_t count) {
+    memset(out, value, count);
+}
+
 // Bits from..63 (none when from is 64 or more) and bits 0..to-1.
 static inline uint64_t bits_from(uint32_t from) { return from >= 64 ? 0 : ~0ull << from; }
 static inline uint64_t bits_below(uint32_t to) { return to >= 64 ? ~0ull : (1ull << to) - 1; }
 
+// Bytes decode_stretches needs left in the buffer to take a block: 64, and the data of a
+// marker in the last of them.
+#define STRETCH_INPUT 65
+
 // Bytes a scan-line buffer holds beyond its line for decode_stretches.
 #define LINE_SLACK 72
 
-// Decodes buffer from index on, 64 bytes at a time while 65 are left of count, with the
-// pairs found from bit masks rather than byte by byte. Between the runs of two or more
-// (or none), the data is the bytes less their markers: plain bytes, and bytes of 192 or
-// more written as 193 and the byte, which in noise make up nearly everything.
+// Decodes buffer from index on, 64 bytes at a time while STRETCH_INPUT are left of
+// count, with the pairs found from bit masks rather than byte by byte. Between the runs
+// of two or more (or none), the data is the bytes less their markers: plain bytes, and
+// bytes of 192 or more written as 193 and the byte, which in noise make up nearly
+// everything.
+//
+// The blocks lie 64 bytes apart whatever they hold: a marker in the last byte of one
+// takes its data from the first byte of the next, which that one then skips. The
+// markers of a block are found both ways, as if it started at a pair and as if its first
+// byte were data, and the carried bit only picks one: so no block waits for the work on
+// the one before.
 //
 // The line needs LINE_SLACK bytes beyond its length: the decode goes on while pos is
 // below the length and may pass it by up to 64 bytes, which belong to the next line.
+// keep_bytes and fill_run are only called with pos below the length, so that a store of
+// 64 bytes at pos stays inside the slack.
 // Returns, with index at a pair, when the buffer runs short or pos has reached the
 // length; the caller hands the line on and moves what lies beyond it to its start.
 template <ByteClasses (*classify_64)(const uint8_t*),
-          uint32_t (*keep_bytes)(const uint8_t*, uint64_t, uint8_t*)>
+          uint32_t (*keep_bytes)(const uint8_t*, uint64_t, uint8_t*),
+          void (*fill_run)(uint8_t*, uint8_t, uint32_t)>
 static inline void decode_stretches_with(const uint8_t* buffer, uint32_t& index, uint32_t count,
-                                         uint8_t* line, uint32_t& pos, uint32_t length) {
-    while (index + 65 <= count && pos < length) {
-        const uint8_t* in = buffer + index;
+                                         uint8_t* line, uint32_t& pos_ref, uint32_t length) {
+    uint32_t block = index;  // start of the 64 bytes in hand
+    uint64_t carry = 0;      // 1 when their first byte is the data of the last block's marker
+    uint32_t pos = pos_ref;  // a local, which the stores into the line cannot alias
+    while (block + STRETCH_INPUT <= count && pos < length) {
+        const uint8_t* in = buffer + block;
         const ByteClasses classes = classify_64(in);
-        const uint64_t markers = pair_markers(classes.high);
-        const uint64_t once = ~markers;  // bytes shown once, unless a run's data
+        const uint64_t at_pair = pair_markers(classes.high);
+        const uint64_t after_data = pair_markers(classes.high & ~1ull);
+        const uint64_t markers = at_pair ^ ((at_pair ^ after_data) & (0 - carry));
+        const uint64_t once = ~markers & ~carry;  // bytes shown once, unless a run's data
         uint64_t runs = markers & ~classes.single;  // of two or more, or none
         uint32_t from = 0;  // a pair
         for (;;) {
@@ -86,21 +111,26 @@ static inline void decode_stretches_with(const uint8_t* buffer, uint32_t& index,
             pos += keep_bytes(in, once & bits_from(from) & bits_below(to), line + pos);
             if (!runs) break;
             if (pos >= length) {
-                index += to;
+                index = block + to;
+                pos_ref = pos;
                 return;
             }
-            memset(line + pos, in[to + 1], in[to] & RUN_COUNT_MASK);
+            fill_run(line + pos, in[to + 1], in[to] & RUN_COUNT_MASK);
             pos += in[to] & RUN_COUNT_MASK;
             from = to + 2;
             runs &= runs - 1;
             if (pos >= length) {
-                index += from;
+                index = block + from;
+                pos_ref = pos;
                 return;
             }
         }
         // A run of one in the last byte has its data in the next (a longer run there
         // was taken above).
         if ((markers & classes.single) >> 63) line[pos++] = in[64];
-        index += 64 + uint32_t(markers >> 63);
+        carry = markers >> 63;
+        block += 64;
     }
+    index = block + uint32_t(carry);
+    pos_ref = pos;
 }

@@ -64,31 +64,23 @@ static inline uint32_t keep_bytes_ssse3(const uint8_t* in, uint64_t keep, uint8_
     return uint32_t(running >> 56);
 }
 
+// Four stores of 16 instead of a call to memset for a run of at most 63.
+static inline void fill_run_sse2(uint8_t* out, uint8_t value, uint32_t) {
+    const __m128i v = _mm_set1_epi8(char(value));
+    __m128i* d = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(d, v);
+    _mm_storeu_si128(d + 1, v);
+    _mm_storeu_si128(d + 2, v);
+    _mm_storeu_si128(d + 3, v);
+}
+
 void decode_stretches_ssse3(const uint8_t* buffer, uint32_t& index, uint32_t count, uint8_t* line,
                             uint32_t& pos, uint32_t length) {
-    decode_stretches_with<classify_64_sse2, keep_bytes_ssse3>(buffer, index, count, line, pos, length);
+    decode_stretches_with<classify_64_sse2, keep_bytes_ssse3, fill_run_sse2>(buffer, index, count, line,
+                                                                            pos, length);
 }
 
-// Nibble lookups for planar_to_packed: for a nibble h of a byte of plane k, the two
-// pixels of its high pair of bits (bits 3 and 2, for the high and the low nibble of an
-// output byte) and those of its low pair (bits 1 and 0), each with bit k of its index.
-struct PairTables {
-    uint8_t high_pair[4][16];
-    uint8_t low_pair[4][16];
-};
-
-static constexpr PairTables make_pair_tables() {
-    PairTables t{};
-    for (int k = 0; k < 4; ++k) {
-        for (int h = 0; h < 16; ++h) {
-            t.high_pair[k][h] = uint8_t(((((h >> 3) & 1) << 4) | ((h >> 2) & 1)) << k);
-            t.low_pair[k][h] = uint8_t(((((h >> 1) & 1) << 4) | (h & 1)) << k);
-        }
-    }
-    return t;
-}
-
-alignas(16) static constexpr PairTables pair_tables = make_pair_tables();
+alignas(16) static constexpr PairTables<1> pair_tables = make_pair_tables<1>();
 
 uint32_t planar_to_packed_ssse3(const uint8_t* line, uint8_t* destination, uint32_t bytes_per_line,
                                 uint32_t columns) {

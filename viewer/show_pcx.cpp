@@ -47,8 +47,11 @@ INT show_pcx_file(LPCSTR name) {
         return -3;
     }
     image_bits_size = size;
-    // Rows that a short file leaves unwritten are the same at every paint.
-    memset(image_bits, 0, size);
+    // Rows that a short file leaves unwritten are the same at every paint: cleared after
+    // the decode, since store_scan_line writes the rows it gets whole (another consumer
+    // is not trusted to, and gets the bitmap cleared before).
+    const bool rows_written_whole = line_consumer == store_scan_line;
+    if (!rows_written_whole) memset(image_bits, 0, size);
 
     if (decode_pcx_rows(file) == -3) {
         free_image_bits(bits_handle);
@@ -56,6 +59,7 @@ INT show_pcx_file(LPCSTR name) {
         _lclose(file);
         return -3;
     }
+    if (rows_written_whole) memset(image_bits, 0, row_stride() * uint32_t(pcx_height() - decoded_rows));
     if (pcx_layout() == LAYOUT_INDEXED8) read_end_palette(file);
 
     const HLOCAL info_handle = build_bitmap_info();

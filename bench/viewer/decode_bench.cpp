@@ -75,11 +75,12 @@ int main(int argc, char** argv) {
     const double theirs = best(pillow);
     const double converter = best(netpbm);
 
-    std::printf("decode and convert %s (%d x %d, %d planes of %d bits), best of %d\n",
+    std::printf("decode and convert %s (%d x %d, %d planes of %d bits), best of %d: %.2f ms\n",
                 path.c_str(), int(pcx_width()), int(pcx_height()), pcx_header.planes,
-                pcx_header.bits_per_pixel, 3 * repeats);
+                pcx_header.bits_per_pixel, 3 * repeats, mine * 1e3);
     if (theirs > 0)
-        std::printf("  Pillow Image.open().load() / VORMIC: %.1fx  (target: at least 8x)\n", theirs / mine);
+        std::printf("  Pillow Image.open().load() / VORMIC: %.1fx  (target: at least 8x; Pillow %.2f ms)\n",
+                    theirs / mine, theirs * 1e3);
     else
         std::printf("  Pillow: not available (Debian's python3-pil)\n");
     if (converter > 0)

@@ -1,5 +1,6 @@
 #include "fake_windows.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -316,7 +317,11 @@ INT StretchDIBits(HDC hdc, INT dest_x, INT dest_y, INT dest_width, INT dest_heig
     fake::note("StretchDIBits(0x%04x)", hdc);
     auto& s = state();
     fake::Stretch call{dest_x, dest_y, dest_width, dest_height, src_x, src_y, src_width,
-                       src_height, usage, rop, info->bmiHeader, 0};
+                       src_height, usage, rop, info->bmiHeader, 0, {}};
+    const uint8_t* bytes = static_cast<const uint8_t*>(bits);
+    if (bytes)
+        call.bits.assign(bytes, bytes + std::min<size_t>(info->bmiHeader.biSizeImage,
+                                                         fake::bytes_after(s.global_blocks, bits)));
     w16::Surface& surface = fake::screen();
     call.scan_lines = w16::stretch_dib(
         surface, w16::Region(surface.bounds()),

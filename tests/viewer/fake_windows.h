@@ -55,6 +55,7 @@ struct Stretch {
     DWORD rop;
     BITMAPINFOHEADER header;
     int scan_lines;  // what stretch_dib drew from
+    std::vector<uint8_t> bits;  // the bitmap, biSizeImage bytes or what its block holds
 };
 const std::vector<Stretch>& stretches();
 int live_dcs();

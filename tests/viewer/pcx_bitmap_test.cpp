@@ -97,24 +97,26 @@ TEST_F(PcxBitmap, PlanarToPackedConvertsEveryColumn) {
     EXPECT_EQ(std::vector<uint8_t>(out, out + 12), std::vector<uint8_t>(expected, expected + 12));
 }
 
-TEST_F(PcxBitmap, PlanarToPackedIsTheSameWithTheX86Loop) {
-    if (!pcx_cpu_has_ssse3()) GTEST_SKIP() << "no SSSE3 here";
-    const bool saved = pcx_fast_paths;
+TEST_F(PcxBitmap, PlanarToPackedIsTheSameWithTheX86Loops) {
+    const pcx_test::KeepLoops keep;
     std::mt19937 random(77);
-    for (int bytes_per_line : {1, 15, 16, 17, 33, 80, 257}) {
+    // Widths that leave every remainder of the 64- and 16-column steps.
+    for (int bytes_per_line : {1, 15, 16, 17, 33, 63, 64, 65, 80, 127, 128, 143, 257, 1000}) {
         SCOPED_TRACE(bytes_per_line);
         pcx_header = make_header(1, 4, bytes_per_line * 8, 1);
         std::vector<uint8_t> line(4 * bytes_per_line);
         for (uint8_t& b : line) b = uint8_t(random());
-        std::vector<uint8_t> portable(4 * bytes_per_line + 1, 0x99), fast = portable;
-        pcx_fast_paths = false;
+        std::vector<uint8_t> portable(4 * bytes_per_line + 1, 0x99);
+        pcx_loops = PCX_LOOPS_PORTABLE;
         planar_to_packed(line.data(), portable.data());
-        pcx_fast_paths = true;
-        planar_to_packed(line.data(), fast.data());
-        EXPECT_EQ(fast, portable);
-        EXPECT_EQ(fast.back(), 0x99);
+        for (const pcx_test::Loops& l : pcx_test::runnable_loops()) {
+            SCOPED_TRACE(l.name);
+            std::vector<uint8_t> fast(portable.size(), 0x99);
+            pcx_loops = l.loops;
+            planar_to_packed(line.data(), fast.data());
+            EXPECT_EQ(fast, portable);
+        }
     }
-    pcx_fast_paths = saved;
 }
 
 TEST_F(PcxBitmap, LinesLandBottomUp) {

@@ -96,4 +96,14 @@ void collect_line(const uint8_t* line, int16_t row) {
     collected_lines.push_back({row, std::vector<uint8_t>(line, line + pcx_line_length())});
 }
 
+std::vector<Loops> runnable_loops() {
+    const Loops all[] = {{PCX_LOOPS_PORTABLE, "portable loops"},
+                         {PCX_LOOPS_SSSE3, "SSSE3 loops"},
+                         {PCX_LOOPS_AVX512, "AVX-512 loops"}};
+    std::vector<Loops> runnable;
+    for (const Loops& l : all)
+        if (l.loops <= pcx_best_loops()) runnable.push_back(l);
+    return runnable;
+}
+
 }  // namespace pcx_test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pcx.h"
+#include "pcx_simd.h"
 
 namespace pcx_test {
 
@@ -38,5 +39,17 @@ struct Line {
 };
 extern std::vector<Line> collected_lines;
 void collect_line(const uint8_t* line, int16_t row);
+
+// The inner loops this processor can run, portable first, each with its name; and
+// pcx_loops kept for the length of a test that changes it.
+struct Loops {
+    PcxLoops loops;
+    const char* name;
+};
+std::vector<Loops> runnable_loops();
+struct KeepLoops {
+    PcxLoops saved = pcx_loops;
+    ~KeepLoops() { pcx_loops = saved; }
+};
 
 }  // namespace pcx_test

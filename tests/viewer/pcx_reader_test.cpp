@@ -238,20 +238,22 @@ TEST_F(PcxReader, LineLengthsWithoutABufferAreRefused) {
 // runs of one and line ends at block edges.
 TEST_F(PcxReader, DecodeMatchesTheStepByStepReader) {
     std::mt19937 random(1234);
-    const bool saved = pcx_fast_paths;
+    const pcx_test::KeepLoops keep;
     for (int trial = 0; trial < 120; ++trial) {
         SCOPED_TRACE(trial);
         const int line_length = 1 + int(random() % (trial % 3 == 0 ? 70 : trial % 3 == 1 ? 400 : 3000));
         const int height = 1 + int(random() % 200);
         std::vector<uint8_t> body(size_t(random() % 20000));
         // Mostly noise as writers encode it (bytes of 192 or more as runs of one), with
-        // more or fewer longer runs, zero runs and stray markers.
+        // more or fewer longer runs, zero runs and stray markers; in every fourth trial
+        // nearly all of it runs of one, so that whole blocks hold nothing below 192.
         const unsigned run_odds = 2 + random() % 40;
+        const bool high_stretches = trial % 4 == 3;
         for (size_t i = 0; i < body.size(); ++i) {
             const unsigned r = random();
             if (r % run_odds == 0)
                 body[i] = uint8_t(0xC0 | (random() % 64));
-            else if (r % 4 == 1 && i + 1 < body.size()) {
+            else if ((high_stretches ? r % 32 != 1 : r % 4 == 1) && i + 1 < body.size()) {
                 body[i] = 0xC1;
                 body[++i] = uint8_t(0xC0 | random());
             } else
@@ -276,10 +278,9 @@ TEST_F(PcxReader, DecodeMatchesTheStepByStepReader) {
         }
         _lclose(file);
 
-        for (bool fast : {false, true}) {
-            SCOPED_TRACE(fast ? "x86 loops" : "portable loops");
-            if (fast && !pcx_cpu_has_ssse3()) continue;
-            pcx_fast_paths = fast;
+        for (const pcx_test::Loops& l : pcx_test::runnable_loops()) {
+            SCOPED_TRACE(l.name);
+            pcx_loops = l.loops;
             collected_lines.clear();
             ASSERT_EQ(decode(header, body), 0);
             ASSERT_EQ(collected_lines.size(), expected.size());
@@ -290,7 +291,6 @@ TEST_F(PcxReader, DecodeMatchesTheStepByStepReader) {
             EXPECT_EQ(read_count, 0);
         }
     }
-    pcx_fast_paths = saved;
 }
 
 }  // namespace

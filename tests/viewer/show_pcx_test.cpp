@@ -178,6 +178,35 @@ TEST_F(ShowPcx, RowsAShortFileLeavesAreClearedNotGarbage) {
     }
 }
 
+// The bitmap handed to StretchDIBits byte for byte, padding included, where the file
+// holds one of three lines: the row decoded is written whole, its padding zero, and the
+// two rows the file never reaches are zero, in memory that the fake fills with 0xCD.
+TEST_F(ShowPcx, BitmapBytesTheFileDoesNotGiveAreZero) {
+    struct Case {
+        const char* what;
+        int bits, planes, width;
+        std::vector<uint8_t> line;  // one decoded line, then half of the next
+        std::vector<uint8_t> row;   // its DIB row
+    } cases[] = {
+        {"monochrome", 1, 1, 12, {0xA5, 0xF0, 0x11}, {0xA5, 0xF0, 0, 0}},
+        {"4 planes", 1, 4, 8, {0xF0, 0xCC, 0xAA, 0x01, 0xFF, 0xFF}, {0x73, 0x51, 0x62, 0x48}},
+        {"2-bit packed", 2, 1, 6, {0x1B, 0xE4, 0x33}, {0x01, 0x23, 0x32, 0x10}},
+        {"4-bit packed", 4, 1, 3, {0x1F, 0xA0, 0x55}, {0x1F, 0xA0, 0, 0}},
+        {"8 bits", 8, 1, 5, {1, 2, 3, 4, 5, 9, 9, 9}, {1, 2, 3, 4, 5, 0, 0, 0}},
+        {"24 bits", 8, 3, 2, {1, 2, 3, 4, 5, 6, 7, 7}, {5, 3, 1, 6, 4, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        fake::add_file("f", file_bytes(make_header(c.bits, c.planes, c.width, 3), encode_runs(c.line)));
+        ASSERT_EQ(show_at_size("f", c.width, 3), 0);
+        ASSERT_EQ(fake::stretches().size(), 1u);
+        std::vector<uint8_t> expected(2 * c.row.size(), 0);
+        expected.insert(expected.end(), c.row.begin(), c.row.end());
+        EXPECT_EQ(fake::stretches()[0].bits, expected);
+    }
+}
+
 TEST_F(ShowPcx, EveryPaintReadsTheFileAgain) {
     const std::vector<uint8_t> body = encode_runs({0xFF, 0, 0, 0, 0xFF, 0, 0, 0});  // index 1
     PcxHeader header = make_header(1, 4, 8, 2, 1);
@@ -244,18 +273,16 @@ const Fixture fixtures[] = {
 };
 
 TEST_F(ShowPcx, FixturesComeOutAsTheyShould) {
-    const bool saved = pcx_fast_paths;
-    for (bool fast : {false, true}) {
-        if (fast && !pcx_cpu_has_ssse3()) continue;
-        SCOPED_TRACE(fast ? "x86 loops" : "portable loops");
-        pcx_fast_paths = fast;
+    const pcx_test::KeepLoops keep;
+    for (const pcx_test::Loops& l : pcx_test::runnable_loops()) {
+        SCOPED_TRACE(l.name);
+        pcx_loops = l.loops;
         for (const Fixture& f : fixtures) {
             SCOPED_TRACE(std::string(f.name) + ": " + f.what);
             fake::reset();
             show_and_compare(data_dir + f.name);
         }
     }
-    pcx_fast_paths = saved;
 }
 
 struct BadFile {

@@ -2,7 +2,7 @@
 // and StretchDIBits (the platform's DIB code) over the fake Windows calls. Whatever
 // the file, nothing may be read or written outside a buffer, nothing may be left
 // allocated, locked or open after the paint, and the x86 loops must draw what the
-// portable ones draw.
+// portable ones draw, from the same bitmap bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,17 +46,27 @@ static INT paint(const uint8_t* data, size_t size) {
     return result;
 }
 
+// The bitmap the paint handed to StretchDIBits, padding included; empty without one.
+static std::vector<uint8_t> result_bits() {
+    return fake::stretches().empty() ? std::vector<uint8_t>() : fake::stretches()[0].bits;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool have_fast_paths = pcx_cpu_has_ssse3();
-    pcx_fast_paths = false;
+    static const PcxLoops best = pcx_best_loops();
+    pcx_loops = PCX_LOOPS_PORTABLE;
     const INT portable = paint(data, size);
-    if (!have_fast_paths) return 0;
+    if (best == PCX_LOOPS_PORTABLE) return 0;
     const w16::Surface drawn = fake::screen();
-    // The x86 loops must draw exactly what the portable ones draw.
-    pcx_fast_paths = true;
-    check(paint(data, size) == portable);
-    const w16::Surface& fast = fake::screen();
-    check(fast.width() == drawn.width() && fast.height() == drawn.height());
-    check(std::memcmp(fast.pixels(), drawn.pixels(), sizeof(w16::Pixel) * size_t(drawn.width()) * drawn.height()) == 0);
+    const std::vector<uint8_t> bits = result_bits();
+    // Each level of the x86 loops must draw exactly what the portable ones draw.
+    for (int loops = PCX_LOOPS_SSSE3; loops <= best; ++loops) {
+        pcx_loops = PcxLoops(loops);
+        check(paint(data, size) == portable);
+        const w16::Surface& fast = fake::screen();
+        check(fast.width() == drawn.width() && fast.height() == drawn.height());
+        check(std::memcmp(fast.pixels(), drawn.pixels(),
+                          sizeof(w16::Pixel) * size_t(drawn.width()) * drawn.height()) == 0);
+        check(result_bits() == bits);
+    }
     return 0;
 }
