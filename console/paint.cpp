@@ -19,6 +19,31 @@ void fill_background(HDC dc, int left, int top, int right, int bottom) {
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
+// The background a paint fills, gathered: strips one under the other that span the
+// same columns, as the empty rows below the output line do, go as one fill.
+struct Background {
+    HDC dc;
+    int left, top, right, bottom;  // what waits; nothing while top == bottom
+};
+
+void background_flush(Background& b) {
+    fill_background(b.dc, b.left, b.top, b.right, b.bottom);
+    b.top = b.bottom;
+}
+
+void background_add(Background& b, int left, int top, int right, int bottom) {
+    if (left >= right || top >= bottom) return;
+    if (b.top < b.bottom && b.left == left && b.right == right && b.bottom == top) {
+        b.bottom = bottom;
+        return;
+    }
+    background_flush(b);
+    b.left = left;
+    b.top = top;
+    b.right = right;
+    b.bottom = bottom;
+}
+
 // Draws rows first_row to last_row, inclusive, and columns first_column onward, cut
 // to the width asked for plus a margin of one column. With erase, the background of
 // that rectangle is filled where no text goes: opaque text fills its own cells, which
@@ -33,6 +58,7 @@ int draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_co
         line = nul >= end ? nullptr : nul + 1;
     }
     int limit = last_column - first_column + 2;
+    Background background = {dc, 0, 0, 0, 0};
     for (int row = first_row; row <= last_row && (line != nullptr || erase != nullptr); ++row) {
         int text_left = 0, text_right = 0;
         if (line != nullptr) {
@@ -58,15 +84,17 @@ int draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_co
         int top = row * cs.line_height;
         int bottom = top + cs.line_height;
         if (text_left >= text_right) {
-            fill_background(dc, erase->left, top, erase->right, bottom);
+            background_add(background, erase->left, top, erase->right, bottom);
             continue;
         }
-        fill_background(dc, erase->left, top, text_left, bottom);
-        fill_background(dc, text_right, top, erase->right, bottom);
+        background_add(background, erase->left, top, text_left, bottom);
+        background_add(background, text_right, top, erase->right, bottom);
         // The external leading below the cells.
-        fill_background(dc, text_left > erase->left ? text_left : erase->left, top + cell_height,
-                        text_right < erase->right ? text_right : erase->right, bottom);
+        background_add(background, text_left > erase->left ? text_left : erase->left,
+                       top + cell_height, text_right < erase->right ? text_right : erase->right,
+                       bottom);
     }
+    background_flush(background);
     return rightmost;
 }
 
