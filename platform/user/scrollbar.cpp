@@ -139,34 +139,61 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
     }
 }
 
-const uint32_t* ThumbPictures::get(int width, int height) {
+const uint32_t* ScrollPictures::get(int width, int height, bool vertical, bool bar) {
     for (const Picture& p : pictures_)
-        if (p.width == width && p.height == height) return p.pixels.data();
+        if (p.width == width && p.height == height && p.bar == bar && (!bar || p.vertical == vertical))
+            return p.pixels.data();
+    // Windows of many sizes come and go; a few pictures serve those on the screen.
+    if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
     Surface canvas(width, height);
-    const Rect thumb{0, 0, width, height};
-    const Region all(thumb);
-    draw_outline(canvas, all, thumb, sys_pixel(COLOR_WINDOWFRAME));
-    draw_button_face(canvas, all, inset(thumb, 1), false);
+    const Rect all_of{0, 0, width, height};
+    const Region all(all_of);
+    if (bar) {
+        paint_scroll_bar(canvas, all, scroll_geometry(all_of, vertical, {}));
+    } else {
+        draw_outline(canvas, all, all_of, sys_pixel(COLOR_WINDOWFRAME));
+        draw_button_face(canvas, all, inset(all_of, 1), false);
+    }
     const Pixel* drawn = canvas.pixels();
-    pictures_.push_back({width, height, std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
+    pictures_.push_back({width, height, vertical, bar,
+                         std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
     return pictures_.back().pixels.data();
 }
 
 bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,
-                      ThumbPictures& pictures) {
+                      ScrollPictures& pictures) {
     const Rect& now = g.thumb;
     if (now.empty() || shown.empty() || shown.width() != now.width() ||
         shown.height() != now.height() || shown.intersect(g.shaft) != shown)
         return false;
     if (shown == now) return true;
-    // The thumb spans the bar's thickness, and its outline lies on the shaft's, which is
-    // black too: where the old thumb was, only the shaft's inside changes.
-    Region uncovered = clip;
-    uncovered.intersect(shown);
-    uncovered.subtract(now);
-    if (!uncovered.empty()) s.fill_rect(uncovered, inset(g.shaft, 1), sys_pixel(COLOR_SCROLLBAR));
-    s.draw_pixels(clip, now.left, now.top, now.width(), now.height(),
-                  pictures.get(now.width(), now.height()), now.width());
+    // Both thumbs span the bar's thickness: where the old one was, the bar shows what it
+    // shows without a thumb, and the new one is drawn over that, as a whole paint does.
+    const int bar_width = g.bar.width();
+    const uint32_t* bar = pictures.empty_bar(bar_width, g.bar.height(), g.vertical);
+    const uint32_t* thumb = pictures.thumb(now.width(), now.height());
+    auto bar_at = [&](const Rect& r) {
+        return bar + ptrdiff_t(r.top - g.bar.top) * bar_width + (r.left - g.bar.left);
+    };
+    const Rect span = shown.unite(now);
+    const bool apart = g.vertical ? span.height() > shown.height() + now.height()
+                                  : span.width() > shown.width() + now.width();
+    if (apart) {
+        s.draw_pixels(clip, shown.left, shown.top, shown.width(), shown.height(), bar_at(shown), bar_width);
+        s.draw_pixels(clip, now.left, now.top, now.width(), now.height(), thumb, now.width());
+        return true;
+    }
+    // Together they make one rectangle: composed, it goes in one copy.
+    std::vector<uint32_t>& picture = pictures.scratch();
+    const int w = span.width(), h = span.height();
+    picture.resize(size_t(w) * h);
+    const uint32_t* from = bar_at(span);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(from + ptrdiff_t(y) * bar_width, w, picture.data() + ptrdiff_t(y) * w);
+    for (int y = 0; y < now.height(); ++y)
+        std::copy_n(thumb + ptrdiff_t(y) * now.width(), now.width(),
+                    picture.data() + ptrdiff_t(now.top - span.top + y) * w + (now.left - span.left));
+    s.draw_pixels(clip, span.left, span.top, w, h, picture.data(), w);
     return true;
 }
 

@@ -67,27 +67,35 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
 // thumb.
 Region scroll_bar_change(const ScrollGeometry& g, const Rect& shown, int pressed_part);
 
-// A thumb's picture, drawn once for each size it is asked for and then copied wherever
-// a thumb of that size goes: a thumb that moves costs one copy, not a dozen fills.
-class ThumbPictures {
+// Pictures of a thumb and of a bar without one, drawn once for each size asked for and
+// then copied: a thumb that moves costs a copy or two, not a dozen fills.
+class ScrollPictures {
 public:
     // Rows of width pixels, top to bottom.
-    const uint32_t* get(int width, int height);
+    const uint32_t* thumb(int width, int height) { return get(width, height, true, false); }
+    const uint32_t* empty_bar(int width, int height, bool vertical) {
+        return get(width, height, vertical, true);
+    }
+    // A buffer to compose a picture in, kept to save allocating it.
+    std::vector<uint32_t>& scratch() { return scratch_; }
 
 private:
     struct Picture {
         int width, height;
+        bool vertical, bar;
         std::vector<uint32_t> pixels;
     };
+    const uint32_t* get(int width, int height, bool vertical, bool bar);
     std::vector<Picture> pictures_;
+    std::vector<uint32_t> scratch_;
 };
 
 // Redraws, within clip, a bar drawn with its thumb at `shown` so that it shows g, as
-// paint_scroll_bar with no part held would: the shaft where only the old thumb was, and
-// the new thumb. False, drawing nothing, when that is not all that changed (a thumb
-// missing before or now, or one of another size or outside the shaft).
+// paint_scroll_bar with no page area held would: the old thumb's place and the new.
+// False, drawing nothing, when that is not all that changed (a thumb missing before or
+// now, or one of another size or outside the shaft).
 bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,
-                      ThumbPictures& pictures);
+                      ScrollPictures& pictures);
 
 // The grey square between two scroll bars.
 void paint_size_box(Surface& s, const Region& clip, const Rect& box);

@@ -49,7 +49,7 @@ struct Window {
     Rect client;     // screen coordinates
     ScrollBarInfo hscroll;
     ScrollBarInfo vscroll;
-    bool scroll_stale = false;  // a range changed without redrawing the bars
+    uint8_t scroll_stale = 0;  // bit 1 << bar: a range changed without redrawing that bar
     // Per SB_HORZ and SB_VERT: the thumb as last drawn, relative to rect's top-left
     // corner; empty for none.
     Rect shown_thumb[2];

@@ -49,7 +49,7 @@ int WindowManager::hit_test(const Window& w, Point p) const {
 
 void WindowManager::paint_nonclient(Window& w) {
     if (&w == desktop_.get() || !w.visible()) return;
-    w.scroll_stale = false;
+    w.scroll_stale = 0;
     Region clip = visible_region(w, false);
     clip.subtract(w.client);
     if (clip.empty()) return;
@@ -81,7 +81,7 @@ void WindowManager::redraw_scroll_bars(Window& w, bool horizontal, bool vertical
     if (&w == desktop_.get() || !w.visible()) return;
     const NcState s = nc_state(w);
     const NcLayout layout = nc_layout(s);
-    Region visible;  // what of the non-client area shows, found once it is needed
+    Region visible;  // what of the window shows, found once it is needed
     bool found = false;
     for (int bar : {SB_HORZ, SB_VERT}) {
         if (!(bar == SB_VERT ? vertical : horizontal)) continue;
@@ -94,15 +94,15 @@ void WindowManager::redraw_scroll_bars(Window& w, bool horizontal, bool vertical
                                 : SCROLL_NONE;
         if (!found) {
             visible = visible_region(w, false);
-            visible.subtract(w.client);
             found = true;
         }
         w.shown_thumb[bar] = shown_thumb(w, g);
         Region clip = visible;
         clip.intersect(g.bar);
+        clip.subtract(w.client);
         if (clip.empty()) continue;
         if (pressed != SB_PAGEUP && pressed != SB_PAGEDOWN &&
-            paint_thumb_move(session_.screen(), clip, g, shown, thumb_pictures_))
+            paint_thumb_move(session_.screen(), clip, g, shown, scroll_pictures_))
             continue;
         clip.intersect(scroll_bar_change(g, shown, pressed));
         if (!clip.empty()) paint_scroll_bar(session_.screen(), clip, g, pressed);
@@ -119,13 +119,14 @@ void WindowManager::set_scroll_range(Window& w, int bar, int lo, int hi, bool re
     if (redraw) {
         redraw_scroll_bar(w, bar);
     } else if (changed || sb.pos != old_pos) {
-        mark_scroll_stale(w);
+        mark_scroll_stale(w, bar);
     }
 }
 
-void WindowManager::mark_scroll_stale(Window& w) {
-    if (w.scroll_stale) return;
-    w.scroll_stale = true;
+void WindowManager::mark_scroll_stale(Window& w, int bar) {
+    const bool listed = w.scroll_stale != 0;
+    w.scroll_stale |= uint8_t(1 << bar);
+    if (listed) return;
     stale_scroll_bars_.push_back(w.handle);
 }
 
@@ -143,9 +144,9 @@ void WindowManager::redraw_stale_scroll_bars(HTASK task) {
         Window* w = window(h);
         if (!w) return true;
         if (w->task != task) return false;
-        if (w->scroll_stale) {
-            w->scroll_stale = false;
-            redraw_scroll_bars(*w, true, true);
+        if (const uint8_t stale = w->scroll_stale) {
+            w->scroll_stale = 0;
+            redraw_scroll_bars(*w, stale & (1 << SB_HORZ), stale & (1 << SB_VERT));
         }
         return true;
     });

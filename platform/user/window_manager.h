@@ -177,7 +177,7 @@ private:
     void expose_children(Window& parent, Region& area);
     // Draws part of a window's non-client area (all of it if a bar's thumb has moved).
     void paint_nonclient_part(Window& w, const Region& part);
-    void mark_scroll_stale(Window& w);
+    void mark_scroll_stale(Window& w, int bar);
     void destroy_tree(Window& w, bool send_messages);
     // Unlinks and frees the windows that destroy_tree marked.
     void forget_destroyed();
@@ -204,7 +204,7 @@ private:
     std::map<HWND, std::unique_ptr<Window>> windows_;
     std::vector<std::shared_ptr<WindowClass>> classes_;
     std::vector<HWND> stale_scroll_bars_;
-    ThumbPictures thumb_pictures_;
+    ScrollPictures scroll_pictures_;
     std::vector<HWND> listed_for_paint_;  // windows whose update region may not be empty
     std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
     std::array<Timer, limits::timers> timers_{};

@@ -272,7 +272,7 @@ TEST_F(ScrollPaint, ThumbMoveEqualsAWholePaint) {
         {"horizontal, right", across, false, 20, 25, screen.bounds()},
         {"horizontal, to the start", across, false, 2, 0, screen.bounds()},
     };
-    ThumbPictures pictures;
+    ScrollPictures pictures;
     for (const Case& c : cases) {
         Surface moved(220, 220), whole(220, 220);
         for (Surface* s : {&moved, &whole}) s->fill_rect(Region(s->bounds()), s->bounds(), make_pixel(1, 2, 3));
@@ -294,7 +294,7 @@ TEST_F(ScrollPaint, ThumbMoveLeavesOtherChangesToAWholePaint) {
     const ScrollGeometry g = scroll_geometry(bar, true, {0, 100, 50});
     const ScrollGeometry none = scroll_geometry(bar, true, {0, 0, 0});
     const ScrollGeometry shorter = scroll_geometry({5, 5, 22, 105}, true, {0, 100, 50});
-    ThumbPictures pictures;
+    ScrollPictures pictures;
     struct Case {
         const char* what;
         const ScrollGeometry& now;
