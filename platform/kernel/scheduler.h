@@ -89,6 +89,8 @@ public:
     bool pump_real_time(int max_wait_ms);
 
     uint64_t now() const;  // session time, ms
+    // The backend's clock_ms at session time ms (with a display; headless they are one).
+    uint64_t backend_clock_at(uint64_t ms) const { return backend_.real_time() ? ms + real_start_ : ms; }
 
     // Asks the session to end (a signal came): time stops passing, and a wait for the
     // backend returns. Any thread may call it.

@@ -2,7 +2,8 @@
 // talks to exactly one, through this interface; the choice is made in make_backend.
 #pragma once
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,8 +54,11 @@ public:
     // The clock of session time where it is real, in ms from any fixed start: the wall
     // clock, or a clock of a test's own that its waits move on.
     virtual uint64_t clock_ms() const {
-        using namespace std::chrono;
-        return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        // The steady clock's, read here and not through the C++ library: an idle session
+        // reads it at every wake-up, where each library it passes through costs.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
     }
     // Shows the damaged part of the framebuffer. The session calls it at most once a
     // frame and when it goes idle.
@@ -66,6 +70,14 @@ public:
     virtual void wait(int timeout_ms) = 0;
     // Ends a wait() from any thread.
     virtual void wake() = 0;
+    // Whether the backend blinks the caret itself, in its waits and polls, so that a
+    // blink costs the session no turn. Where it does not, the session draws the caret
+    // into what it presents and wakes for every blink.
+    virtual bool blinks_caret() const { return false; }
+    // Where it does: the screen's pixels in area (never held in the framebuffer) show
+    // inverted while the caret is on, which it is for the first half_ms of every 2 *
+    // half_ms from epoch_ms (clock_ms) on. An empty area is no caret.
+    virtual void set_caret(const Region& /*area*/, uint64_t /*epoch_ms*/, int /*half_ms*/) {}
     // From now on wait() also ends when fd has something to read (a script that comes
     // through a pipe); -1 for no descriptor. Where time is virtual, waits end at once anyway.
     virtual void watch_input(int) {}

@@ -193,7 +193,9 @@ private:
     void route_wheel(const InputEvent& ev);
     bool double_click(const Window& w, bool non_client);
     void enqueue_input(Window& w, UINT msg, WPARAM wp, LPARAM lp, uint8_t ch);
-    Rect caret_screen_rect();
+    Rect caret_screen_rect();  // while it is on
+    Rect caret_cell();         // on or off
+    void give_caret_to(Backend& backend);
     NcState nc_state(const Window& w) const;
     // Where a window minimized now goes: the first free place of the icon row.
     Rect icon_place(const Window& w) const;
@@ -211,6 +213,8 @@ private:
     Caret caret_;
     IconTable icons_;
     Rect presented_caret_;  // the caret as the backend last showed it
+    Region given_caret_;    // where a backend that blinks it was last told it is
+    uint64_t given_epoch_ = 0;
     HWND focus_ = 0;
     HWND active_ = 0;
     HWND capture_ = 0;

@@ -124,6 +124,10 @@ Pixel b_in_damage(int x, int y, bool&) {
     return kDamage1.contains({x, y}) || kDamage2.contains({x, y}) ? pattern_b(x, y) : pattern_a(x, y);
 }
 
+Pixel b_in_damage_1(int x, int y, bool&) {
+    return kDamage1.contains({x, y}) ? pattern_b(x, y) : pattern_a(x, y);
+}
+
 TEST_P(PresentTest, SendsOnlyTheDamage) {
     Surface screen(kWidth, kHeight);
     paint(screen, pattern_a);
@@ -215,6 +219,69 @@ TEST_P(PresentTest, SendsEveryPresentWhenNotCoalescing) {
                   probe_->through_visual(backend_->window(), pattern_b(x + 7, kHeight - 1)));
     }
     EXPECT_EQ(backend_->image_requests() - before, uint64_t(kWidth / 8));
+}
+
+// The caret is the backend's own: its pixels show inverted while it is on, over
+// whatever is presented beneath, and go back to the framebuffer's when it goes off or
+// moves. A half period of 100 s keeps each phase still while it is looked at.
+constexpr int kHalf = 100000;
+constexpr Rect kCaret{20, 10, 22, 26};
+constexpr Rect kCaretMoved{60, 40, 62, 56};
+Pixel inverted(Pixel p) { return p ^ 0x00FFFFFF; }
+Pixel caret_over_a(int x, int y, bool&) {
+    return kCaret.contains({x, y}) ? inverted(pattern_a(x, y)) : pattern_a(x, y);
+}
+Pixel caret_over_damage(int x, int y, bool&) {
+    Pixel p = kDamage1.contains({x, y}) ? pattern_b(x, y) : pattern_a(x, y);
+    return kCaret.contains({x, y}) ? inverted(p) : p;
+}
+Pixel moved_caret(int x, int y, bool&) {
+    Pixel p = kDamage1.contains({x, y}) ? pattern_b(x, y) : pattern_a(x, y);
+    return kCaretMoved.contains({x, y}) ? inverted(p) : p;
+}
+
+TEST_P(PresentTest, ShowsTheCaretInvertedWhileItIsOn) {
+    ASSERT_TRUE(backend_->blinks_caret());
+    Surface screen(kWidth, kHeight);
+    paint(screen, pattern_a);
+    backend_->present(screen, Region(screen.bounds()));
+    backend_->set_caret(Region(kCaret), backend_->clock_ms(), kHalf);
+    backend_->flush();
+    expect_shown(caret_over_a);
+    // What is presented beneath it while it is on shows through it inverted.
+    ASSERT_FALSE(kDamage1.intersect(kCaret).empty());
+    paint(screen, pattern_b);
+    backend_->present(screen, Region(kDamage1));
+    backend_->flush();
+    expect_shown(caret_over_damage);
+    backend_->set_caret(Region(kCaretMoved), backend_->clock_ms(), kHalf);
+    backend_->flush();
+    expect_shown(moved_caret);
+    // In its second half period it is off.
+    backend_->set_caret(Region(kCaretMoved), backend_->clock_ms() - kHalf, kHalf);
+    backend_->flush();
+    expect_shown(b_in_damage_1);
+    backend_->set_caret(Region(), backend_->clock_ms(), kHalf);
+    backend_->flush();
+    expect_shown(b_in_damage_1);
+}
+
+// A blink that falls due while the backend waits is sent from inside the wait, which
+// goes on to its end: an idle session is not woken for it.
+TEST_P(PresentTest, BlinksWithinAWaitAndWaitsOn) {
+    Surface screen(kWidth, kHeight);
+    paint(screen, pattern_a);
+    backend_->present(screen, Region(screen.bounds()));
+    constexpr int kOnFor = 300, kWait = 600;
+    backend_->set_caret(Region(kCaret), backend_->clock_ms() + kOnFor - kHalf, kHalf);
+    backend_->flush();
+    expect_shown(caret_over_a);
+    const uint64_t requests = backend_->image_requests();
+    const uint64_t start = backend_->clock_ms();
+    backend_->wait(kWait);
+    EXPECT_GE(backend_->clock_ms() - start, uint64_t(kWait));
+    EXPECT_EQ(backend_->image_requests(), requests + 1) << "one request for the blink";
+    expect_shown(all_a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Visuals, PresentTest,

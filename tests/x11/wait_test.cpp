@@ -51,7 +51,12 @@ TEST_F(WaitTest, AWakeBeforeTheWaitIsKept) {
     EXPECT_GE(Clock::now() - start, 90ms);
 }
 
-TEST_F(WaitTest, ReturnsOnInput) {
+// A key typed 100 ms into a long wait ends it, with or without a caret blinking (every
+// 20 ms, each blink sent from inside the wait) meanwhile.
+class WaitOnInputTest : public testing::BackendTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitOnInputTest, ReturnsOnInput) {
+    if (GetParam()) backend_->set_caret(Region(Rect{4, 4, 6, 20}), backend_->clock_ms(), 20);
     xdotool({"windowfocus", "--sync", window_id()});
     drain();
     std::thread typist([this] {
@@ -68,6 +73,11 @@ TEST_F(WaitTest, ReturnsOnInput) {
     EXPECT_EQ(events.front().kind, InputEvent::Kind::key);
     EXPECT_EQ(events.front().vk, 'A');
 }
+
+INSTANTIATE_TEST_SUITE_P(Caret, WaitOnInputTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Blinking" : "None";
+                         });
 
 // After a round trip the events sit in the client library's queue, not on the socket;
 // wait() must see them there.

@@ -149,6 +149,16 @@ void ScreenImage::update(const Pixel* pixels, int stride, const Rect& area, int 
     }
 }
 
+void ScreenImage::invert(const Rect& area) {
+    Rect r = area.intersect({0, 0, image_->width, image_->height});
+    if (r.empty()) return;
+    const size_t bpp = size_t(format_.bytes_per_pixel());
+    for (int y = r.top; y < r.bottom; ++y)
+        format_.invert_row(reinterpret_cast<uint8_t*>(image_->data) + size_t(y) * size_t(image_->bytes_per_line) +
+                               size_t(r.left) * bpp,
+                           r.width());
+}
+
 void ScreenImage::put(Drawable drawable, GC gc, const Rect& area) {
     Rect r = area.intersect({0, 0, image_->width, image_->height});
     if (r.empty()) return;

@@ -30,6 +30,8 @@ public:
     // Converts the framebuffer rectangle r (framebuffer pixels, stride pixels a row)
     // into the image at scale.
     void update(const Pixel* pixels, int stride, const Rect& r, int scale);
+    // Inverts the image rectangle r (image pixels), as the caret shows.
+    void invert(const Rect& r);
     // Sends the image rectangle r (image pixels) to the same place in drawable.
     void put(Drawable drawable, GC gc, const Rect& r);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -84,6 +85,12 @@ struct X11Backend::Impl {
     // last wait found nothing to read, and nothing has been asked of the server since.
     bool drained = false;
     bool quiet = false;
+    // The caret (framebuffer pixels, on the screen) and whether the image holds it
+    // inverted now.
+    std::vector<Rect> caret;
+    uint64_t caret_epoch = 0;
+    uint64_t caret_half = 500;
+    bool caret_shown = false;
     std::string display_name;
 
     ~Impl() {
@@ -140,10 +147,40 @@ struct X11Backend::Impl {
     }
 
     void send(const Region& region, bool framebuffer_pixels) {
-        for (const Rect& r : x11::plan_puts(region)) {
+        auto put = [&](const Rect& r) {
             image->put(window, gc, framebuffer_pixels ? scaled(r) : r);
             ++requests;
+        };
+        // One rectangle, as a blink's cell, needs no plan.
+        if (region.rects().size() == 1) put(region.rects()[0]);
+        else
+            for (const Rect& r : x11::plan_puts(region)) put(r);
+    }
+
+    Rect screen() const { return {0, 0, width, height}; }
+
+    uint64_t since_caret_epoch(uint64_t now) const { return now > caret_epoch ? now - caret_epoch : 0; }
+    bool caret_due(uint64_t now) const {
+        return !caret.empty() && since_caret_epoch(now) / caret_half % 2 == 0;
+    }
+    uint64_t next_blink(uint64_t now) const {
+        if (caret.empty() || lost) return UINT64_MAX;
+        return now + caret_half - since_caret_epoch(now) % caret_half;
+    }
+    void invert_caret(const Rect& within) {
+        for (const Rect& c : caret) {
+            const Rect r = c.intersect(within);
+            if (r.empty()) continue;
+            image->invert(scaled(r));
+            pending.add(r);
         }
+    }
+    // Turns the caret in the image on or off as its time asks; true when that changed it.
+    bool blink(uint64_t now) {
+        if (caret_due(now) == caret_shown) return false;
+        invert_caret(screen());
+        caret_shown = !caret_shown;
+        return true;
     }
 
     void flush() {
@@ -484,6 +521,7 @@ void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int 
         Rect r = piece.intersect(area);
         if (r.empty()) continue;
         m.image->update(pixels, stride, r, m.scale);
+        if (m.caret_shown) m.invert_caret(r);
         m.pending.add(r);
     }
     // A plan of that many pieces sends the bounds anyway; keep adding to it cheap.
@@ -497,6 +535,7 @@ void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int 
 
 bool X11Backend::poll(InputEvent& event) {
     Impl& m = *impl_;
+    m.blink(clock_ms());
     if (!m.pending.empty() && m.frame_passed()) m.flush();
     if (!(m.quiet && m.nothing_queued())) m.pump();  // also where a broken connection is reported
     m.quiet = false;
@@ -508,18 +547,49 @@ bool X11Backend::poll(InputEvent& event) {
 
 void X11Backend::wait(int timeout_ms) {
     Impl& m = *impl_;
+    uint64_t now = clock_ms();
+    m.blink(now);
     m.flush();
     if (m.lost || !(m.drained && m.nothing_queued())) m.pump();
     if (!m.queue.empty()) return;
-    // Without a server only a wake-up or the time can end the wait.
-    pollfd fds[3] = {{m.wake_fd.fd(), POLLIN, 0}, {m.watched, POLLIN, 0},
-                     {m.lost ? -1 : ConnectionNumber(m.display.get()), POLLIN, 0}};
-    int n = ::poll(fds, 3, timeout_ms < 0 ? -1 : timeout_ms);
-    if (n > 0 && (fds[0].revents & POLLIN)) m.wake_fd.clear();
-    m.quiet = !m.lost && fds[2].revents == 0;
+    const uint64_t end = timeout_ms < 0 ? UINT64_MAX : now + uint64_t(timeout_ms);
+    for (;;) {
+        // The caret's blinks on the way are sent as they fall due, and the wait goes on.
+        const uint64_t until = std::min(end, m.next_blink(now));
+        const int ms = until == UINT64_MAX ? -1 : int(std::min<uint64_t>(until - std::min(until, now), INT_MAX));
+        // Without a server only a wake-up or the time can end the wait.
+        pollfd fds[3] = {{m.wake_fd.fd(), POLLIN, 0}, {m.watched, POLLIN, 0},
+                         {m.lost ? -1 : ConnectionNumber(m.display.get()), POLLIN, 0}};
+        int n = ::poll(fds, 3, ms);
+        if (n > 0 && (fds[0].revents & POLLIN)) m.wake_fd.clear();
+        m.quiet = !m.lost && fds[2].revents == 0;
+        if (n != 0) return;
+        now = clock_ms();
+        if (now >= end) return;
+        if (!m.blink(now)) continue;
+        m.flush();
+        // Sending read the connection, which may have brought input.
+        if (!m.nothing_queued()) {
+            m.quiet = false;
+            return;
+        }
+    }
 }
 
 void X11Backend::wake() { impl_->wake_fd.signal(); }
+
+void X11Backend::set_caret(const Region& area, uint64_t epoch_ms, int half_ms) {
+    Impl& m = *impl_;
+    if (m.caret_shown) m.invert_caret(m.screen());
+    m.caret_shown = false;
+    m.caret.clear();
+    for (const Rect& r : area.rects())
+        if (Rect c = r.intersect(m.screen()); !c.empty()) m.caret.push_back(c);
+    m.caret_epoch = epoch_ms;
+    m.caret_half = uint64_t(std::max(1, half_ms));
+    m.blink(clock_ms());
+    if (!m.pending.empty() && (!m.tuning.coalesce || m.frame_passed())) m.flush();
+}
 void X11Backend::watch_input(int fd) { impl_->watched = fd; }
 
 void X11Backend::set_title(const std::string& title) {

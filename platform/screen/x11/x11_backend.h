@@ -6,6 +6,9 @@
 // held back goes out at the first poll() after the frame has passed, and at once in
 // wait(), since a session that waits is idle and its screen must be current.
 //
+// The caret is blinked here, in the image, by inverting its pixels: a blink during a
+// wait sends its cell and waits on, so an idle session with a caret does not wake.
+//
 // Key events carry the character only when the key goes down. A key that types a
 // character but has no virtual-key code on a US keyboard (the national letters) comes
 // with vk 0; one with neither (Super, media keys) is not reported. Keys held when the
@@ -47,6 +50,8 @@ public:
     bool poll(InputEvent& event) override;
     void wait(int timeout_ms) override;
     void wake() override;
+    bool blinks_caret() const override { return true; }
+    void set_caret(const Region& area, uint64_t epoch_ms, int half_ms) override;
     void watch_input(int fd) override;
     void set_title(const std::string& title) override;
     void set_cursor(const CursorImage& picture) override;
