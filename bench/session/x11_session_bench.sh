@@ -5,17 +5,20 @@
 #     a task counts too) and CPU microseconds per wall second (the scheduler's own
 #     nanosecond count), for w16 with a caret blinking (vecho waiting in gets), without
 #     one (VORMIC showing a picture), an idle xterm, and the floor of this machine: a
-#     process that only wakes twice a second and writes one request to another;
+#     process that only wakes twice a second and writes one request to another, and
+#     the ratio of w16 with a caret to that floor, which tells what part is w16's own;
 #  2. tamble3 headless through 10,000 s of session time: what each of its 10,000 timer
 #     ticks costs in wall and CPU time, the run without ticks taken off;
 #  3. 100,000 and 1,000,000 lines of 80 characters shown by vcat (painting on) against
 #     `xterm -e cat`, each timed from start to the last line shown, on a 640x480 screen
 #     against an 80x24 xterm and on 1920x1080 against 180x50: the ratio w16 / xterm,
 #     the median of paired runs.
-# Usage: bench/session/x11_session_bench.sh [BUILD_DIR] [RUNS]  (RUNS default 3)
+# Usage: bench/session/x11_session_bench.sh [BUILD_DIR] [RUNS] [PARTS]
+#   RUNS default 3; PARTS, of "idle ticks lines", the ones to run (default all)
 set -euo pipefail
 build=${1:-build}
 runs=${2:-3}
+parts=" ${3:-idle ticks lines} "
 w16="$build/w16"
 [ -x "$w16" ] || { echo "no $w16; build first" >&2; exit 2; }
 [ -x "$build/bench/session/wake_reference" ] || { echo "no wake_reference in $build; build first" >&2; exit 2; }
@@ -42,29 +45,66 @@ usage() {
     done
     echo "$cpu $switches"
 }
-idle() {  # label command... -> one line: wake-ups per second, CPU us per wall second
-    local label=$1
-    shift
-    "$@" >/dev/null 2>&1 &
-    local pid=$! c0 s0 c1 s1 t0 t1
+# Runs the commands side by side, each given as LABEL COMMAND... and separated by --:
+# after 2 s to settle, measures them over the same 10 s and prints a line for each,
+# wake-ups per second and CPU microseconds per wall second; the CPU figures are left in
+# idle_cpu, in the same order.
+idle() {
+    local labels=() pids=() c0=() s0=() words=() i c s t0 t1
+    while (($#)); do
+        labels+=("$1")
+        shift
+        words=()
+        while (($#)) && [ "$1" != -- ]; do
+            words+=("$1")
+            shift
+        done
+        (($#)) && shift
+        "${words[@]}" >/dev/null 2>&1 &
+        pids+=($!)
+    done
     sleep 2
-    read -r c0 s0 < <(usage "$pid")
+    for i in "${!pids[@]}"; do read -r "c0[$i]" "s0[$i]" < <(usage "${pids[$i]}" 2>/dev/null || echo 0 0); done
     t0=$(date +%s%N)
     sleep 10
-    read -r c1 s1 < <(usage "$pid")
     t1=$(date +%s%N)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    awk -v l="$label" -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v t=$((t1 - t0)) \
-        'BEGIN { printf "  %-34s %8.2f wake-ups/s %10.1f us CPU/s\n", l, s / (t / 1e9), c / 1e3 / (t / 1e9) }'
+    idle_cpu=()
+    for i in "${!pids[@]}"; do
+        if ! kill -0 "${pids[$i]}" 2>/dev/null; then
+            printf "  %-34s ended before it was measured\n" "${labels[$i]}"
+            idle_cpu+=(0)
+            continue
+        fi
+        read -r c s < <(usage "${pids[$i]}")
+        idle_cpu+=("$(awk -v c=$((c - c0[i])) -v t=$((t1 - t0)) 'BEGIN { printf "%.1f", c / 1e3 / (t / 1e9) }')")
+        awk -v l="${labels[$i]}" -v s=$((s - s0[i])) -v t=$((t1 - t0)) -v c="${idle_cpu[$i]}" \
+            'BEGIN { printf "  %-34s %8.2f wake-ups/s %10.1f us CPU/s\n", l, s / (t / 1e9), c }'
+    done
+    for i in "${!pids[@]}"; do
+        kill "${pids[$i]}" 2>/dev/null || true
+        wait "${pids[$i]}" 2>/dev/null || true
+    done
 }
 picture=$(dirname "$0")/../../tests/data/pcx/indexed8_33x9.pcx
+if [[ $parts == *" idle "* ]]; then
 echo "idle over 10 s (targets for w16: at most 2 wake-ups/s with a caret, none without;"
 echo "at most 100 us CPU/s):"
-idle "w16 vecho (caret, in gets)" "$w16" --backend x11 vecho
-idle "w16 VORMIC (no caret)" "$w16" --backend x11 VORMIC "$picture"
-idle "xterm 80x24" xterm -geometry 80x24
-idle "floor: 2 wake-ups/s, a write each" "$build/bench/session/wake_reference"
+# w16 with a caret and the floor run side by side, so that their ratio compares the two
+# under the same load; three times, as the load of a shared machine varies.
+caret_cpu=() floor_cpu=()
+for _ in 1 2 3; do
+    idle "w16 vecho (caret, in gets)" "$w16" --backend x11 vecho -- \
+         "floor: 2 wake-ups/s, a write each" "$build/bench/session/wake_reference"
+    caret_cpu+=("${idle_cpu[0]}")
+    floor_cpu+=("${idle_cpu[1]}")
+done
+idle "w16 VORMIC (no caret)" "$w16" --backend x11 VORMIC "$picture" -- "xterm 80x24" xterm -geometry 80x24
+awk -v a="${caret_cpu[*]}" -v b="${floor_cpu[*]}" 'BEGIN {
+    n = split(a, w, " "); split(b, f, " ")
+    for (i = 1; i <= n; ++i) { cw += w[i]; cf += f[i]; r = r sprintf(" %.2f", w[i] / f[i]) }
+    printf "  w16 with a caret / floor: %.2f (pairs:%s); w16 above the floor: %.1f us CPU/s\n", cw / cf, r, (cw - cf) / n
+}'
+fi
 
 tick_cost() {  # session ms -> "wall CPU" microseconds of a headless tamble3 run, best of 3
     local best_wall=999999999 best_cpu=999999999 a b wall cpu
@@ -79,10 +119,13 @@ tick_cost() {  # session ms -> "wall CPU" microseconds of a headless tamble3 run
     done
     echo "$best_wall $best_cpu"
 }
+if [[ $parts == *" ticks "* ]]; then
 read -r none_wall none_cpu < <(tick_cost 500)
 read -r ticks_wall ticks_cpu < <(tick_cost 10000500)
 awk -v a="$none_wall" -v b="$ticks_wall" -v c="$none_cpu" -v d="$ticks_cpu" \
     'BEGIN { printf "tamble3 headless, per timer tick: %.1f us of wall time, %.1f us of CPU\n", (b - a) / 10000, (d - c) / 10000 }'
+fi
+[[ $parts == *" lines "* ]] || exit 0
 
 python3 - "$work" <<'PY'
 import sys
