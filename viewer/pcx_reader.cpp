@@ -101,8 +101,8 @@ static inline void decode_stretches(uint32_t& index, uint32_t count, uint8_t* li
 
 // The pcx_read_run loop, with the buffer and line positions held in locals that the
 // stores into the line cannot alias; the globals are written back at every refill.
-// Most of the data goes through decode_stretches; the steps below take the pairs near
-// the end of the buffer and those that end a line.
+// The data goes through decode_stretches; the steps below take a marker that ends the
+// buffer (its data comes with the refill), and all of lines too short for the slack.
 static void decode_run_length(LineAssembly* a, HFILE file) {
     uint8_t* const line = a->line;
     const uint32_t length = a->length;
@@ -111,7 +111,7 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
     uint32_t index = read_buffer_empty() ? 0 : read_index;
     uint32_t count = read_buffer_empty() ? 0 : uint32_t(read_count);
     for (;;) {
-        if (slack && index + STRETCH_INPUT <= count) {
+        if (slack && index < count) {
             decode_stretches(index, count, line, pos, length);
             if (pos >= length) {
                 finish_line(a);
@@ -120,8 +120,9 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
                 continue;
             }
         }
-        // One pair at a time until decode_stretches can go on (after a refill), in
-        // copies that stay in registers: index and pos are in memory for its sake.
+        // One pair at a time until decode_stretches can go on (after a refill, and a
+        // marker that ended the buffer), in copies that stay in registers: index and
+        // pos are in memory for its sake.
         uint32_t i = index, p = pos;
         bool ended = false;
         do {
@@ -151,7 +152,7 @@ static void decode_run_length(LineAssembly* a, HFILE file) {
                 count = uint32_t(read_count);
             }
             p = put_run(a, p, read_buffer[i++], b & RUN_COUNT_MASK);
-        } while (!(slack && i + STRETCH_INPUT <= count));
+        } while (!(slack && i < count));
         if (ended) break;
         index = i;
         pos = p;

@@ -64,18 +64,59 @@ static inline void fill_run_portable(uint8_t* out, uint8_t value, uint32_t count
 static inline uint64_t bits_from(uint32_t from) { return from >= 64 ? 0 : ~0ull << from; }
 static inline uint64_t bits_below(uint32_t to) { return to >= 64 ? ~0ull : (1ull << to) - 1; }
 
-// Bytes decode_stretches needs left in the buffer to take a block: 64, and the data of a
-// marker in the last of them.
+// Bytes decode_stretches needs left in the buffer to take a block in place: 64, and the
+// data of a marker in the last of them. Fewer are taken from a copy.
 #define STRETCH_INPUT 65
 
 // Bytes a scan-line buffer holds beyond its line for decode_stretches.
 #define LINE_SLACK 72
 
-// Decodes buffer from index on, 64 bytes at a time while STRETCH_INPUT are left of
-// count, with the pairs found from bit masks rather than byte by byte. Between the runs
-// of two or more (or none), the data is the bytes less their markers: plain bytes, and
-// bytes of 192 or more written as 193 and the byte, which in noise make up nearly
-// everything.
+// One block of 64 bytes at in, of which those in valid are decoded (all of them but at
+// the end of a buffer), into line from pos on. carry: its first byte is the data of
+// the marker that ended the block before. Returns where in the block the decode goes
+// on: at 64 or 65 when it has taken the whole block (65 when its last byte was a
+// marker, whose data it took from in[64]), at a pair inside it when pos has reached
+// the length first, and at the last valid byte when that is a marker whose data is not
+// there (only in a last block).
+template <ByteClasses (*classify_64)(const uint8_t*),
+          uint32_t (*keep_bytes)(const uint8_t*, uint64_t, uint8_t*),
+          void (*fill_run)(uint8_t*, uint8_t, uint32_t), bool last>
+static inline uint32_t decode_block(const uint8_t* in, uint64_t valid, uint64_t carry, uint8_t* line,
+                                    uint32_t& pos, uint32_t length) {
+    const ByteClasses classes = classify_64(in);
+    const uint64_t at_pair = pair_markers(classes.high);
+    const uint64_t after_data = pair_markers(classes.high & ~1ull);
+    const uint64_t markers = at_pair ^ ((at_pair ^ after_data) & (0 - carry));
+    if (last) valid &= ~(markers & (valid ^ (valid >> 1)));  // a marker in the last valid byte
+    const uint64_t once = ~markers & ~carry & valid;  // bytes shown once, unless a run's data
+    uint64_t runs = markers & ~classes.single & valid;  // of two or more, or none
+    uint32_t from = 0;  // a pair
+    for (;;) {
+        const uint32_t to = runs ? uint32_t(__builtin_ctzll(runs)) : 64;
+        pos += keep_bytes(in, once & bits_from(from) & bits_below(to), line + pos);
+        if (!runs) break;
+        if (pos >= length) return to;
+        fill_run(line + pos, in[to + 1], in[to] & RUN_COUNT_MASK);
+        pos += in[to] & RUN_COUNT_MASK;
+        from = to + 2;
+        runs &= runs - 1;
+        if (pos >= length) return from;
+    }
+    if (last) return uint32_t(__builtin_popcountll(valid));
+    // A run of one in the last byte has its data in the next (a longer run there was
+    // taken above). Stored whether or not, with pos below the length plus 64: a branch
+    // here would go wrong for a quarter of the blocks of noise.
+    line[pos] = in[64];
+    pos += uint32_t((markers & classes.single) >> 63);
+    return 64 + uint32_t(markers >> 63);
+}
+
+// Decodes buffer from index to count, 64 bytes at a time, with the pairs found from bit
+// masks rather than byte by byte. Between the runs of two or more (or none), the data
+// is the bytes less their markers: plain bytes, and bytes of 192 or more written as 193
+// and the byte, which in noise make up nearly everything. The last bytes of the buffer
+// are taken from a copy padded with zeros; a marker that ends the buffer is left to the
+// caller, who has to read its data first.
 //
 // The blocks lie 64 bytes apart whatever they hold: a marker in the last byte of one
 // takes its data from the first byte of the next, which that one then skips. The
@@ -87,48 +128,36 @@ static inline uint64_t bits_below(uint32_t to) { return to >= 64 ? ~0ull : (1ull
 // below the length and may pass it by up to 64 bytes, which belong to the next line.
 // keep_bytes and fill_run are only called with pos below the length, so that a store of
 // 64 bytes at pos stays inside the slack.
-// Returns, with index at a pair, when the buffer runs short or pos has reached the
-// length; the caller hands the line on and moves what lies beyond it to its start.
+// Returns, with index at a pair, when the buffer is used up (but for a last marker) or
+// pos has reached the length; the caller hands the line on and moves what lies beyond
+// it to its start.
 template <ByteClasses (*classify_64)(const uint8_t*),
           uint32_t (*keep_bytes)(const uint8_t*, uint64_t, uint8_t*),
           void (*fill_run)(uint8_t*, uint8_t, uint32_t)>
 static inline void decode_stretches_with(const uint8_t* buffer, uint32_t& index, uint32_t count,
                                          uint8_t* line, uint32_t& pos_ref, uint32_t length) {
     uint32_t block = index;  // start of the 64 bytes in hand
-    uint64_t carry = 0;      // 1 when their first byte is the data of the last block's marker
+    uint64_t carry = 0;
     uint32_t pos = pos_ref;  // a local, which the stores into the line cannot alias
-    while (block + STRETCH_INPUT <= count && pos < length) {
-        const uint8_t* in = buffer + block;
-        const ByteClasses classes = classify_64(in);
-        const uint64_t at_pair = pair_markers(classes.high);
-        const uint64_t after_data = pair_markers(classes.high & ~1ull);
-        const uint64_t markers = at_pair ^ ((at_pair ^ after_data) & (0 - carry));
-        const uint64_t once = ~markers & ~carry;  // bytes shown once, unless a run's data
-        uint64_t runs = markers & ~classes.single;  // of two or more, or none
-        uint32_t from = 0;  // a pair
-        for (;;) {
-            const uint32_t to = runs ? uint32_t(__builtin_ctzll(runs)) : 64;
-            pos += keep_bytes(in, once & bits_from(from) & bits_below(to), line + pos);
-            if (!runs) break;
-            if (pos >= length) {
-                index = block + to;
-                pos_ref = pos;
-                return;
-            }
-            fill_run(line + pos, in[to + 1], in[to] & RUN_COUNT_MASK);
-            pos += in[to] & RUN_COUNT_MASK;
-            from = to + 2;
-            runs &= runs - 1;
-            if (pos >= length) {
-                index = block + from;
-                pos_ref = pos;
-                return;
-            }
+    while (block < count && pos < length) {
+        if (block + STRETCH_INPUT > count) {
+            uint8_t tail[128];  // the end of the buffer, and zeros
+            const uint32_t left = count - block;
+            memset(tail, 0, sizeof tail);
+            memcpy(tail, buffer + block, left);
+            index = block + decode_block<classify_64, keep_bytes, fill_run, true>(tail, bits_below(left), carry,
+                                                                                  line, pos, length);
+            pos_ref = pos;
+            return;
         }
-        // A run of one in the last byte has its data in the next (a longer run there
-        // was taken above).
-        if ((markers & classes.single) >> 63) line[pos++] = in[64];
-        carry = markers >> 63;
+        const uint32_t next =
+            decode_block<classify_64, keep_bytes, fill_run, false>(buffer + block, ~0ull, carry, line, pos, length);
+        if (pos >= length) {
+            index = block + next;
+            pos_ref = pos;
+            return;
+        }
+        carry = next - 64;
         block += 64;
     }
     index = block + uint32_t(carry);
