@@ -324,38 +324,42 @@ void Surface::cover(const Rect& p, Cover how) {
         return meets_rect(w.rect) || (cells_count && meets_rect(w.cells));
     };
     // Most drawing meets nothing that waits, and is let through at a glance.
-    if (std::none_of(later_.begin(), later_.end(), meets)) return;
+    size_t i = 0;
+    while (i < later_.size() && !meets(later_[i])) ++i;
+    if (i == later_.size()) return;
     std::vector<Waiting>& cut = cut_;
     cut.clear();
-    size_t kept = 0;
-    for (size_t i = 0; i < later_.size(); ++i) {
+    // What p meets leaves the list (the last entry takes its place, and is looked at
+    // next); what of it stays joins the list again after.
+    for (; i < later_.size();) {
         Waiting& w = later_[i];
         if (!meets(w)) {
-            if (kept != i) later_[kept] = std::move(w);
-            ++kept;
+            ++i;
             continue;
         }
         const Rect in = w.rect.intersect(p);
-        if (how != Cover::keep && in == w.rect && (how == Cover::drop || w.cells.intersect(p) == w.cells))
-            continue;  // drawn over whole
-        if (w.run && how != Cover::drop) {
+        const bool over_whole =
+            how != Cover::keep && in == w.rect && (how == Cover::drop || w.cells.intersect(p) == w.cells);
+        if (over_whole) {
+            // gone
+        } else if (w.run && how != Cover::drop) {
             write_waiting(w, w.rect);
-            continue;
+        } else if (in.empty()) {
+            cut.push_back(w);
+        } else {
+            if (how == Cover::keep)
+                for (int y = in.top; y < in.bottom; ++y)
+                    fill_row(&pixels_[size_t(y) * width_ + in.left], in.width(), w.color);
+            // What lies outside p stays, in at most four pieces: the bands above and
+            // below p, and the parts left and right of it between.
+            const Rect& o = w.rect;
+            for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
+                                      Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
+                if (!piece.empty()) cut.push_back(w.piece(piece));
         }
-        if (how == Cover::keep)
-            for (int y = in.top; y < in.bottom; ++y) fill_row(&pixels_[size_t(y) * width_ + in.left], in.width(), w.color);
-        // What lies outside p stays, in at most four pieces: the bands above and below
-        // p, and the parts left and right of it between.
-        const Rect& o = w.rect;
-        if (in.empty()) {
-            cut.push_back(std::move(w));
-            continue;
-        }
-        for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
-                                  Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
-            if (!piece.empty()) cut.push_back(w.piece(piece));
+        if (i + 1 != later_.size()) w = std::move(later_.back());
+        later_.pop_back();
     }
-    later_.resize(kept);
     const size_t from = later_.size();
     for (Waiting& w : cut) later_.push_back(std::move(w));
     cut.clear();
