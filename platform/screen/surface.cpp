@@ -254,11 +254,67 @@ void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
     if (!deferred_) return fill_now(clip, r, color);
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
         cover(p);
-        later_.push_back(Waiting::fill(p, color));
+        later_.push(Waiting::fill(p, color));
         forget_anchors(p);
         add_damage(p);
     });
     if (later_.size() > max_waiting_rects) write_later();
+}
+
+void Surface::WaitingList::push(Waiting w) {
+    rects_.push_back(w.rect);
+    reach_.push_back(w.rect.unite(w.cells));
+    items_.push_back(std::move(w));
+}
+
+void Surface::WaitingList::replace(size_t i, Waiting w) {
+    rects_[i] = w.rect;
+    reach_[i] = w.rect.unite(w.cells);
+    items_[i] = std::move(w);
+}
+
+void Surface::WaitingList::remove(size_t i) {
+    if (i + 1 != items_.size()) {
+        items_[i] = std::move(items_.back());
+        rects_[i] = rects_.back();
+        reach_[i] = reach_.back();
+    }
+    items_.pop_back();
+    rects_.pop_back();
+    reach_.pop_back();
+}
+
+void Surface::WaitingList::clear() {
+    items_.clear();
+    rects_.clear();
+    reach_.clear();
+}
+
+std::vector<Surface::Waiting> Surface::WaitingList::take() {
+    std::vector<Waiting> all;
+    all.swap(items_);
+    rects_.clear();
+    reach_.clear();
+    return all;
+}
+
+size_t Surface::WaitingList::next_meeting(size_t from, const Rect& p, bool cells) const {
+    const Rect* const r = cells ? reach_.data() : rects_.data();
+    const size_t n = items_.size();
+    for (size_t i = from; i < n; ++i)
+        if (r[i].left < p.right && p.left < r[i].right && r[i].top < p.bottom && p.top < r[i].bottom) return i;
+    return n;
+}
+
+size_t Surface::WaitingList::next_touching(size_t from, size_t than, const Rect& b) const {
+    const size_t n = items_.size();
+    for (size_t i = from; i < n; ++i) {
+        const Rect& a = rects_[i];
+        const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
+        const bool side_by_side = a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
+        if ((stacked || side_by_side) && i != than) return i;
+    }
+    return n;
 }
 
 Surface::Waiting Surface::Waiting::text(const Rect& r, std::shared_ptr<const Run> run, int x, int y) {
@@ -308,35 +364,20 @@ void Surface::write_waiting(const Waiting& w, const Rect& part) {
 void Surface::write_later() {
     // Written from a list of its own: writing a text piece records its cells, which
     // looks at nothing that waits.
-    std::vector<Waiting> all = std::move(later_);
-    later_.clear();
-    for (const Waiting& w : all) write_waiting(w, w.rect);
-    all.clear();
-    if (later_.capacity() == 0) later_ = std::move(all);
+    for (const Waiting& w : later_.take()) write_waiting(w, w.rect);
 }
 
 void Surface::cover(const Rect& p, Cover how) {
     const bool cells_count = how != Cover::drop;
-    auto meets_rect = [&](const Rect& r) {
-        return r.left < p.right && p.left < r.right && r.top < p.bottom && p.top < r.bottom;
-    };
-    auto meets = [&](const Waiting& w) {
-        return meets_rect(w.rect) || (cells_count && meets_rect(w.cells));
-    };
     // Most drawing meets nothing that waits, and is let through at a glance.
-    size_t i = 0;
-    while (i < later_.size() && !meets(later_[i])) ++i;
+    size_t i = later_.next_meeting(0, p, cells_count);
     if (i == later_.size()) return;
     std::vector<Waiting>& cut = cut_;
     cut.clear();
     // What p meets leaves the list (the last entry takes its place, and is looked at
     // next); what of it stays joins the list again after.
-    for (; i < later_.size();) {
-        Waiting& w = later_[i];
-        if (!meets(w)) {
-            ++i;
-            continue;
-        }
+    for (; i < later_.size(); i = later_.next_meeting(i, p, cells_count)) {
+        const Waiting& w = later_[i];
         const Rect in = w.rect.intersect(p);
         const bool over_whole =
             how != Cover::keep && in == w.rect && (how == Cover::drop || w.cells.intersect(p) == w.cells);
@@ -345,7 +386,7 @@ void Surface::cover(const Rect& p, Cover how) {
         } else if (w.run && how != Cover::drop) {
             write_waiting(w, w.rect);
         } else if (in.empty()) {
-            cut.push_back(w);
+            cut.push_back(w);  // only its cells' box met p
         } else {
             if (how == Cover::keep)
                 for (int y = in.top; y < in.bottom; ++y)
@@ -357,11 +398,10 @@ void Surface::cover(const Rect& p, Cover how) {
                                       Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
                 if (!piece.empty()) cut.push_back(w.piece(piece));
         }
-        if (i + 1 != later_.size()) w = std::move(later_.back());
-        later_.pop_back();
+        later_.remove(i);
     }
     const size_t from = later_.size();
-    for (Waiting& w : cut) later_.push_back(std::move(w));
+    for (Waiting& w : cut) later_.push(std::move(w));
     cut.clear();
     merge_waiting(from);
     // Drawing here and there over what waits cuts it into ever more rectangles: past a
@@ -374,27 +414,21 @@ void Surface::merge_waiting(size_t from) {
         return a.run ? a.run == b.run && a.x == b.x && a.y == b.y : !b.run && a.color == b.color;
     };
     // Only the pieces from `from` on are new. A new piece that takes in another grows
-    // and is tried again; the one taken in goes.
+    // and is tried again; the one taken in goes, the last entry taking its place.
+    // (An old entry moved in among the new is tried too, which is only wasted work.)
     for (size_t j = from; j < later_.size();) {
-        size_t taken = later_.size();
-        for (size_t i = 0; i < later_.size(); ++i) {
-            if (i == j || !same_kind(later_[i], later_[j])) continue;
-            const Rect& a = later_[i].rect;
-            const Rect& b = later_[j].rect;
-            const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
-            const bool side_by_side = a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
-            if (stacked || side_by_side) {
-                taken = i;
-                break;
-            }
-        }
+        size_t taken = later_.next_touching(0, j, later_[j].rect);
+        while (taken < later_.size() && !same_kind(later_[taken], later_[j]))
+            taken = later_.next_touching(taken + 1, j, later_[j].rect);
         if (taken == later_.size()) {
             ++j;
             continue;
         }
-        later_[j] = later_[j].piece(later_[j].rect.unite(later_[taken].rect));
-        later_.erase(later_.begin() + std::ptrdiff_t(taken));
-        if (taken < j) --j;
+        later_.replace(j, later_[j].piece(later_[j].rect.unite(later_[taken].rect)));
+        // The last entry moves into taken's place (j itself, when j is the last), so
+        // the look goes on from there; what it meets again it merely tries again.
+        later_.remove(taken);
+        j = std::min(j, taken);
     }
 }
 
@@ -591,7 +625,7 @@ bool Surface::draw_text_later(const Region& clip, const Rect& line, const Glyphs
     for (const Rect& p : pieces) cover(p, Cover::text);
     for (const Rect& p : pieces) {
         forget_overlapping(p);
-        later_.push_back(Waiting::text(p, run, line.left, line.top));
+        later_.push(Waiting::text(p, run, line.left, line.top));
         add_damage(p);
     }
     if (later_.size() > max_waiting_rects) write_later();
@@ -662,32 +696,39 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     std::vector<Rect>& still = still_;  // dest pixels whose source holds nothing that waits
     still = dest.rects();
     if (!later_.empty()) {
+        const Rect box = dest.bounds();
+        const Rect source = box.offset(-dx, -dy);
+        const bool one_piece = dest.rects().size() == 1;
         std::vector<Waiting>& moved = cut_;
         moved.clear();
-        for (const Waiting& w : later_)
-            for (const Rect& d : dest.rects()) {
-                const Rect from = w.rect.intersect(d.offset(-dx, -dy));
-                if (from.empty()) continue;
-                moved.push_back(w.piece(from).moved(dx, dy));
+        std::vector<Waiting> all = later_.take();
+        for (Waiting& w : all) {
+            // The part in the source goes to dest; a piece wholly inside both (most of
+            // a scrolled window) simply moves.
+            const bool inside = one_piece && source.intersect(w.rect) == w.rect;
+            if (inside) {
+                moved.push_back(w.moved(dx, dy));
                 subtract_rect(still, moved.back().rect, rect_scratch_);
+            } else {
+                for (const Rect& d : dest.rects()) {
+                    const Rect from = w.rect.intersect(d.offset(-dx, -dy));
+                    if (from.empty()) continue;
+                    moved.push_back(w.piece(from).moved(dx, dy));
+                    subtract_rect(still, moved.back().rect, rect_scratch_);
+                }
             }
-        // What stood in dest goes; the rest of a piece that reaches into it stays.
-        size_t kept = 0;
-        const size_t count = later_.size();
-        for (size_t i = 0; i < count; ++i) {
-            Waiting& w = later_[i];
-            if (!dest.intersects(w.rect)) {
-                if (kept != i) later_[kept] = std::move(w);
-                ++kept;
-                continue;
+            // What stood in dest goes; the rest of a piece that reaches into it stays.
+            if (inside && box.intersect(w.rect) == w.rect) continue;
+            if (!box.intersect(w.rect).empty() && dest.intersects(w.rect)) {
+                std::vector<Rect>& rest = rest_;
+                rest.assign(1, w.rect);
+                for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
+                for (const Rect& r : rest) later_.push(w.piece(r));
+            } else {
+                later_.push(std::move(w));
             }
-            std::vector<Rect>& rest = rest_;
-            rest.assign(1, w.rect);
-            for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
-            for (const Rect& r : rest) moved.push_back(w.piece(r));
         }
-        later_.resize(kept);
-        for (Waiting& w : moved) later_.push_back(std::move(w));
+        for (Waiting& w : moved) later_.push(std::move(w));
         moved.clear();
     }
 

@@ -166,6 +166,29 @@ private:
         Waiting piece(const Rect& part) const;
         Waiting moved(int dx, int dy) const;
     };
+    // What waits, with the rectangles kept apart as well, so that the look for what a
+    // drawing meets runs over them alone. Order means nothing.
+    class WaitingList {
+    public:
+        size_t size() const { return items_.size(); }
+        bool empty() const { return items_.empty(); }
+        const Waiting& operator[](size_t i) const { return items_[i]; }
+        void push(Waiting w);
+        void replace(size_t i, Waiting w);
+        void remove(size_t i);  // the last entry takes its place
+        void clear();
+        std::vector<Waiting> take();
+        // The first entry from `from` on whose rectangle, or with cells its cells' box,
+        // meets p; size() when none does.
+        size_t next_meeting(size_t from, const Rect& p, bool cells) const;
+        // The first entry other than `than` whose rectangle shares a whole edge with r.
+        size_t next_touching(size_t from, size_t than, const Rect& r) const;
+
+    private:
+        std::vector<Waiting> items_;
+        std::vector<Rect> rects_;  // items_[i].rect
+        std::vector<Rect> reach_;  // items_[i].rect with items_[i].cells
+    };
     // Writes all that waits.
     void settle() const {
         if (!later_.empty()) const_cast<Surface*>(this)->write_later();
@@ -214,7 +237,7 @@ private:
     int max_cell_width_ = 0;            // largest cell ever recorded
     int max_cell_height_ = 0;
     Region damage_;
-    std::vector<Waiting> later_;
+    WaitingList later_;
     std::vector<Waiting> cut_;  // cover's and scroll's working list, kept to save allocating it
     std::vector<Rect> text_pieces_;  // draw_text_later's, likewise
     std::vector<Rect> still_, rest_, rect_scratch_;  // scroll's
