@@ -306,13 +306,13 @@ size_t Surface::WaitingList::next_meeting(size_t from, const Rect& p, bool cells
     return n;
 }
 
-size_t Surface::WaitingList::next_touching(size_t from, size_t than, const Rect& b) const {
+size_t Surface::WaitingList::next_touching(size_t from, const Rect& b) const {
     const size_t n = items_.size();
     for (size_t i = from; i < n; ++i) {
         const Rect& a = rects_[i];
         const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
         const bool side_by_side = a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
-        if ((stacked || side_by_side) && i != than) return i;
+        if (stacked || side_by_side) return i;
     }
     return n;
 }
@@ -400,36 +400,28 @@ void Surface::cover(const Rect& p, Cover how) {
         }
         later_.remove(i);
     }
-    const size_t from = later_.size();
-    for (Waiting& w : cut) later_.push(std::move(w));
+    for (Waiting& w : cut) push_merged(std::move(w));
     cut.clear();
-    merge_waiting(from);
     // Drawing here and there over what waits cuts it into ever more rectangles: past a
     // limit it is cheaper written.
     if (later_.size() > max_waiting_rects) write_later();
 }
 
-void Surface::merge_waiting(size_t from) {
-    auto same_kind = [](const Waiting& a, const Waiting& b) {
-        return a.run ? a.run == b.run && a.x == b.x && a.y == b.y : !b.run && a.color == b.color;
+void Surface::push_merged(Waiting w) {
+    auto same_kind = [&](const Waiting& o) {
+        return w.run ? o.run == w.run && o.x == w.x && o.y == w.y : !o.run && o.color == w.color;
     };
-    // Only the pieces from `from` on are new. A new piece that takes in another grows
-    // and is tried again; the one taken in goes, the last entry taking its place.
-    // (An old entry moved in among the new is tried too, which is only wasted work.)
-    for (size_t j = from; j < later_.size();) {
-        size_t taken = later_.next_touching(0, j, later_[j].rect);
-        while (taken < later_.size() && !same_kind(later_[taken], later_[j]))
-            taken = later_.next_touching(taken + 1, j, later_[j].rect);
-        if (taken == later_.size()) {
-            ++j;
+    // A piece that takes in one beside it grows and looks again.
+    for (size_t t = later_.next_touching(0, w.rect); t < later_.size();) {
+        if (!same_kind(later_[t])) {
+            t = later_.next_touching(t + 1, w.rect);
             continue;
         }
-        later_.replace(j, later_[j].piece(later_[j].rect.unite(later_[taken].rect)));
-        // The last entry moves into taken's place (j itself, when j is the last), so
-        // the look goes on from there; what it meets again it merely tries again.
-        later_.remove(taken);
-        j = std::min(j, taken);
+        w = w.piece(w.rect.unite(later_[t].rect));
+        later_.remove(t);
+        t = later_.next_touching(0, w.rect);
     }
+    later_.push(std::move(w));
 }
 
 Pixel* Surface::overwrite(const Rect& r) {

@@ -181,8 +181,8 @@ private:
         // The first entry from `from` on whose rectangle, or with cells its cells' box,
         // meets p; size() when none does.
         size_t next_meeting(size_t from, const Rect& p, bool cells) const;
-        // The first entry other than `than` whose rectangle shares a whole edge with r.
-        size_t next_touching(size_t from, size_t than, const Rect& r) const;
+        // The first entry from `from` on whose rectangle shares a whole edge with r.
+        size_t next_touching(size_t from, const Rect& r) const;
 
     private:
         std::vector<Waiting> items_;
@@ -216,9 +216,9 @@ private:
     // character's cell), left waiting; false when it must be drawn at once.
     bool draw_text_later(const Region& clip, const Rect& line, const Glyphs& font, const uint8_t* chars,
                          int64_t count, Pixel fg, Pixel bg, bool record);
-    // Pieces of one kind and colour (text of one run from one place) that share a
-    // whole edge become one, among the entries of later_ from `from` on and the rest.
-    void merge_waiting(size_t from);
+    // Adds w, merged with any piece of the same drawing (one fill colour, or one text
+    // run from one place) that shares a whole edge with it.
+    void push_merged(Waiting w);
 
     int width_;
     int height_;
