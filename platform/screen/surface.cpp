@@ -691,37 +691,36 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
         const Rect box = dest.bounds();
         const Rect source = box.offset(-dx, -dy);
         const bool one_piece = dest.rects().size() == 1;
-        std::vector<Waiting>& moved = cut_;
-        moved.clear();
-        std::vector<Waiting> all = later_.take();
-        for (Waiting& w : all) {
-            // The part in the source goes to dest; a piece wholly inside both (most of
-            // a scrolled window) simply moves.
-            const bool inside = one_piece && source.intersect(w.rect) == w.rect;
-            if (inside) {
-                moved.push_back(w.moved(dx, dy));
-                subtract_rect(still, moved.back().rect, rect_scratch_);
+        // Downward, so that the last entry, which takes the place of one that goes, has
+        // been looked at already or is new.
+        for (size_t k = later_.size(); k-- > 0;) {
+            const Waiting w = later_[k];
+            // Its part in the source is copied to dest. A piece wholly inside the source
+            // of a one-rectangle scroll (most of a scrolled window) is copied whole, into
+            // its own slot.
+            const bool moves_whole = one_piece && source.intersect(w.rect) == w.rect;
+            if (moves_whole) {
+                later_.replace(k, w.moved(dx, dy));
+                subtract_rect(still, later_[k].rect, rect_scratch_);
             } else {
                 for (const Rect& d : dest.rects()) {
                     const Rect from = w.rect.intersect(d.offset(-dx, -dy));
                     if (from.empty()) continue;
-                    moved.push_back(w.piece(from).moved(dx, dy));
-                    subtract_rect(still, moved.back().rect, rect_scratch_);
+                    later_.push(w.piece(from).moved(dx, dy));
+                    subtract_rect(still, from.offset(dx, dy), rect_scratch_);
                 }
             }
-            // What stood in dest goes; the rest of a piece that reaches into it stays.
-            if (inside && box.intersect(w.rect) == w.rect) continue;
-            if (!box.intersect(w.rect).empty() && dest.intersects(w.rect)) {
-                std::vector<Rect>& rest = rest_;
-                rest.assign(1, w.rect);
-                for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
-                for (const Rect& r : rest) later_.push(w.piece(r));
-            } else {
-                later_.push(std::move(w));
+            // What of it stood in dest goes; the rest stays.
+            if (box.intersect(w.rect).empty() || !dest.intersects(w.rect)) {
+                if (moves_whole) later_.push(w);
+                continue;
             }
+            if (!moves_whole) later_.remove(k);
+            std::vector<Rect>& rest = rest_;
+            rest.assign(1, w.rect);
+            for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
+            for (const Rect& r : rest) later_.push(w.piece(r));
         }
-        for (Waiting& w : moved) later_.push(std::move(w));
-        moved.clear();
     }
 
     // In place. Every piece moves by the same offset, so taking the rows against the
