@@ -263,13 +263,15 @@ void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
 
 void Surface::WaitingList::push(Waiting w) {
     rects_.push_back(w.rect);
-    reach_.push_back(w.rect.unite(w.cells));
+    rect_keys_.push_back(key(w.rect));
+    reach_keys_.push_back(key(w.rect.unite(w.cells)));
     items_.push_back(std::move(w));
 }
 
 void Surface::WaitingList::replace(size_t i, Waiting w) {
     rects_[i] = w.rect;
-    reach_[i] = w.rect.unite(w.cells);
+    rect_keys_[i] = key(w.rect);
+    reach_keys_[i] = key(w.rect.unite(w.cells));
     items_[i] = std::move(w);
 }
 
@@ -277,32 +279,42 @@ void Surface::WaitingList::remove(size_t i) {
     if (i + 1 != items_.size()) {
         items_[i] = std::move(items_.back());
         rects_[i] = rects_.back();
-        reach_[i] = reach_.back();
+        rect_keys_[i] = rect_keys_.back();
+        reach_keys_[i] = reach_keys_.back();
     }
     items_.pop_back();
     rects_.pop_back();
-    reach_.pop_back();
+    rect_keys_.pop_back();
+    reach_keys_.pop_back();
 }
 
 void Surface::WaitingList::clear() {
     items_.clear();
     rects_.clear();
-    reach_.clear();
+    rect_keys_.clear();
+    reach_keys_.clear();
 }
 
 std::vector<Surface::Waiting> Surface::WaitingList::take() {
     std::vector<Waiting> all;
     all.swap(items_);
     rects_.clear();
-    reach_.clear();
+    rect_keys_.clear();
+    reach_keys_.clear();
     return all;
 }
 
 size_t Surface::WaitingList::next_meeting(size_t from, const Rect& p, bool cells) const {
-    const Rect* const r = cells ? reach_.data() : rects_.data();
-    const size_t n = items_.size();
-    for (size_t i = from; i < n; ++i)
-        if (r[i].left < p.right && p.left < r[i].right && r[i].top < p.bottom && p.top < r[i].bottom) return i;
+    return next_meeting(from, cells ? reach_keys_ : rect_keys_, p);
+}
+
+size_t Surface::WaitingList::next_meeting(size_t from, const std::vector<Key>& keys, const Rect& p) const {
+    const Key limit{p.right, p.bottom, -p.left, -p.top};
+    const size_t n = keys.size();
+    for (size_t i = from; i < n; ++i) {
+        const Key below = keys[i] < limit;
+        if (below[0] & below[1] & below[2] & below[3]) return i;
+    }
     return n;
 }
 
@@ -685,12 +697,14 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // What waits moves as the pixels would: the part of each piece in the source is
     // copied to its place in dest, and what stood in dest goes. The pixels under a copy
     // need not move, as the copy is written over them.
-    std::vector<Rect>& still = still_;  // dest pixels whose source holds nothing that waits
+    std::vector<Rect>& still = scroll_still_;  // dest pixels whose source holds nothing that waits
     still = dest.rects();
     if (!later_.empty()) {
         const Rect box = dest.bounds();
         const Rect source = box.offset(-dx, -dy);
         const bool one_piece = dest.rects().size() == 1;
+        std::vector<Rect>& copied = scroll_copied_;  // the copies' rectangles, apart and inside dest
+        copied.clear();
         // Downward, so that the last entry, which takes the place of one that goes, has
         // been looked at already or is new.
         for (size_t k = later_.size(); k-- > 0;) {
@@ -701,13 +715,13 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
             const bool moves_whole = one_piece && source.intersect(w.rect) == w.rect;
             if (moves_whole) {
                 later_.replace(k, w.moved(dx, dy));
-                subtract_rect(still, later_[k].rect, rect_scratch_);
+                copied.push_back(later_[k].rect);
             } else {
                 for (const Rect& d : dest.rects()) {
                     const Rect from = w.rect.intersect(d.offset(-dx, -dy));
                     if (from.empty()) continue;
                     later_.push(w.piece(from).moved(dx, dy));
-                    subtract_rect(still, from.offset(dx, dy), rect_scratch_);
+                    copied.push_back(from.offset(dx, dy));
                 }
             }
             // What of it stood in dest goes; the rest stays.
@@ -716,11 +730,19 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                 continue;
             }
             if (!moves_whole) later_.remove(k);
-            std::vector<Rect>& rest = rest_;
+            std::vector<Rect>& rest = scroll_rest_;
             rest.assign(1, w.rect);
             for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
             for (const Rect& r : rest) later_.push(w.piece(r));
         }
+        // The copies lie apart inside dest: when they fill it, no pixel moves.
+        int64_t area = 0, copied_area = 0;
+        for (const Rect& d : dest.rects()) area += int64_t(d.width()) * d.height();
+        for (const Rect& c : copied) copied_area += int64_t(c.width()) * c.height();
+        still = dest.rects();
+        if (copied_area == area) still.clear();
+        else
+            for (const Rect& c : copied) subtract_rect(still, c, rect_scratch_);
     }
 
     // In place. Every piece moves by the same offset, so taking the rows against the

@@ -185,9 +185,16 @@ private:
         size_t next_touching(size_t from, const Rect& r) const;
 
     private:
+        // A rectangle as (left, top, -right, -bottom): it meets p when each lane is less
+        // than (p.right, p.bottom, -p.left, -p.top), one compare of four lanes.
+        using Key = int32_t __attribute__((vector_size(16)));
+        static Key key(const Rect& r) { return Key{r.left, r.top, -r.right, -r.bottom}; }
+        size_t next_meeting(size_t from, const std::vector<Key>& keys, const Rect& p) const;
+
         std::vector<Waiting> items_;
         std::vector<Rect> rects_;  // items_[i].rect
-        std::vector<Rect> reach_;  // items_[i].rect with items_[i].cells
+        std::vector<Key> rect_keys_;   // likewise
+        std::vector<Key> reach_keys_;  // items_[i].rect with items_[i].cells
     };
     // Writes all that waits.
     void settle() const {
@@ -240,7 +247,7 @@ private:
     WaitingList later_;
     std::vector<Waiting> cut_;  // cover's and scroll's working list, kept to save allocating it
     std::vector<Rect> text_pieces_;  // draw_text_later's, likewise
-    std::vector<Rect> still_, rest_, rect_scratch_;  // scroll's
+    std::vector<Rect> scroll_still_, scroll_copied_, scroll_rest_, rect_scratch_;  // scroll's
     bool deferred_ = true;
 };
 
