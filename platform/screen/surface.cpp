@@ -4,6 +4,10 @@
 #include <cstring>
 #include <cwchar>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace w16 {
 
 namespace {
@@ -312,8 +316,13 @@ size_t Surface::WaitingList::next_meeting(size_t from, const std::vector<Key>& k
     const Key limit{p.right, p.bottom, -p.left, -p.top};
     const size_t n = keys.size();
     for (size_t i = from; i < n; ++i) {
+#if defined(__SSE2__)
+        const __m128i below = _mm_cmplt_epi32(__m128i(keys[i]), __m128i(limit));
+        if (_mm_movemask_epi8(below) == 0xFFFF) return i;
+#else
         const Key below = keys[i] < limit;
         if (below[0] & below[1] & below[2] & below[3]) return i;
+#endif
     }
     return n;
 }
