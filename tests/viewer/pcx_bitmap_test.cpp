@@ -174,6 +174,67 @@ TEST_F(PcxBitmap, EachLayoutBecomesItsDibRow) {
     }
 }
 
+// A DIB row built the plain way, pixel by pixel, from the line as the header lays it
+// out. The pixels of a last byte column past the width are carried over as the file
+// has them; the rest of the row is zero.
+std::vector<uint8_t> reference_row(const std::vector<uint8_t>& line) {
+    const int bits = pcx_header.bits_per_pixel, planes = pcx_header.planes;
+    const int width = pcx_width(), bytes_per_line = pcx_header.bytes_per_line;
+    std::vector<uint8_t> row(row_stride(), 0);
+    if (bits == 8) {
+        for (int x = 0; x < width; ++x) {
+            if (planes == 1) {
+                row[x] = line[x];
+                continue;
+            }
+            const int intensity = planes == 4 ? line[3 * bytes_per_line + x] : 256;
+            for (int c = 0; c < 3; ++c)  // blue, green, red
+                row[3 * x + c] = uint8_t(line[(2 - c) * bytes_per_line + x] * intensity >> 8);
+        }
+        return row;
+    }
+    const int per_byte = 8 / bits;
+    const int covered = (width + per_byte - 1) / per_byte * per_byte;
+    const int dib_bits = planes == 1 && bits == 1 ? 1 : 4;
+    for (int x = 0; x < covered; ++x) {
+        int index = 0;
+        for (int k = 0; k < planes; ++k) {
+            const int shift = 8 - bits - bits * (x % per_byte);
+            index |= ((line[k * bytes_per_line + x / per_byte] >> shift) & ((1 << bits) - 1)) << k;
+        }
+        const int at = x * dib_bits;
+        row[at / 8] |= uint8_t(index << (8 - dib_bits - at % 8));
+    }
+    return row;
+}
+
+// Every layout, over widths around the steps of the x86 loops and padded lines, against
+// reference_row with each of the loops: the whole row, padding included, is written.
+TEST_F(PcxBitmap, RowsMatchThePlainConversion) {
+    const pcx_test::KeepLoops keep;
+    const int layouts[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {4, 1}, {8, 1}, {8, 3}, {8, 4}};
+    std::mt19937 random(2024);
+    for (const auto& layout : layouts) {
+        for (int width : {1, 2, 7, 8, 9, 31, 33, 127, 129, 511, 512, 513, 1023, 1031, 4096}) {
+            const int needed = (width * layout[0] + 7) / 8;
+            const int bytes_per_line = needed + int(random() % 3);
+            SCOPED_TRACE(testing::Message() << layout[0] << " bits, " << layout[1] << " planes, width "
+                                            << width << ", " << bytes_per_line << " bytes a plane");
+            pcx_header = make_header(layout[0], layout[1], width, 1, bytes_per_line);
+            std::vector<uint8_t> line(pcx_line_length());
+            for (uint8_t& b : line) b = uint8_t(random());
+            const std::vector<uint8_t> expected = reference_row(line);
+            for (const pcx_test::Loops& l : pcx_test::runnable_loops()) {
+                SCOPED_TRACE(l.name);
+                pcx_loops = l.loops;
+                allocate_bits(0xEE);
+                store_scan_line(line.data(), 0);
+                ASSERT_EQ(memory, expected);
+            }
+        }
+    }
+}
+
 TEST_F(PcxBitmap, StoreNeverWritesOutsideTheBitmap) {
     pcx_header = make_header(8, 1, 4, 3);
     allocate_bits(0xEE);
