@@ -292,6 +292,17 @@ void Surface::WaitingList::remove(size_t i) {
     reach_keys_.pop_back();
 }
 
+void Surface::WaitingList::shift(size_t i, int dx, int dy) {
+    Waiting& w = items_[i];
+    w.rect = w.rect.offset(dx, dy);
+    if (!w.cells.empty()) w.cells = w.cells.offset(dx, dy);
+    w.x += dx;
+    w.y += dy;
+    rects_[i] = w.rect;
+    rect_keys_[i] = key(w.rect);
+    reach_keys_[i] = key(w.rect.unite(w.cells));
+}
+
 void Surface::WaitingList::clear() {
     items_.clear();
     rects_.clear();
@@ -717,32 +728,37 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
         // Downward, so that the last entry, which takes the place of one that goes, has
         // been looked at already or is new.
         for (size_t k = later_.size(); k-- > 0;) {
-            const Waiting w = later_[k];
+            const Rect r = later_[k].rect;
+            const bool in_dest = !box.intersect(r).empty() && (one_piece || dest.intersects(r));
             // Its part in the source is copied to dest. A piece wholly inside the source
-            // of a one-rectangle scroll (most of a scrolled window) is copied whole, into
-            // its own slot.
-            const bool moves_whole = one_piece && source.intersect(w.rect) == w.rect;
-            if (moves_whole) {
-                later_.replace(k, w.moved(dx, dy));
-                copied.push_back(later_[k].rect);
-            } else {
-                for (const Rect& d : dest.rects()) {
-                    const Rect from = w.rect.intersect(d.offset(-dx, -dy));
-                    if (from.empty()) continue;
-                    later_.push(w.piece(from).moved(dx, dy));
-                    copied.push_back(from.offset(dx, dy));
+            // of a one-rectangle scroll (most of a scrolled window) moves whole, in its
+            // own slot, and what stays of it where it was is added.
+            if (one_piece && source.intersect(r) == r) {
+                copied.push_back(r.offset(dx, dy));
+                if (in_dest && box.intersect(r) == r) {
+                    later_.shift(k, dx, dy);
+                    continue;
                 }
-            }
-            // What of it stood in dest goes; the rest stays.
-            if (box.intersect(w.rect).empty() || !dest.intersects(w.rect)) {
-                if (moves_whole) later_.push(w);
+                Waiting w = later_[k];
+                later_.shift(k, dx, dy);
+                if (!in_dest) {
+                    later_.push(std::move(w));
+                    continue;
+                }
+                push_rest(w, dest);
                 continue;
             }
-            if (!moves_whole) later_.remove(k);
-            std::vector<Rect>& rest = scroll_rest_;
-            rest.assign(1, w.rect);
-            for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
-            for (const Rect& r : rest) later_.push(w.piece(r));
+            const Waiting w = later_[k];
+            for (const Rect& d : dest.rects()) {
+                const Rect from = w.rect.intersect(d.offset(-dx, -dy));
+                if (from.empty()) continue;
+                later_.push(w.piece(from).moved(dx, dy));
+                copied.push_back(from.offset(dx, dy));
+            }
+            // What of it stood in dest goes; the rest stays.
+            if (!in_dest) continue;
+            later_.remove(k);
+            push_rest(w, dest);
         }
         // The copies lie apart inside dest: when they fill it, no pixel moves.
         int64_t area = 0, copied_area = 0;
@@ -775,6 +791,13 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     for (const Rect& d : dest.rects()) add_damage(d);
     move_cells(dest, dx, dy);
     if (later_.size() > max_waiting_rects) write_later();
+}
+
+void Surface::push_rest(const Waiting& w, const Region& dest) {
+    std::vector<Rect>& rest = scroll_rest_;
+    rest.assign(1, w.rect);
+    for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
+    for (const Rect& r : rest) later_.push(w.piece(r));
 }
 
 void Surface::move_cells(const Region& dest, int dx, int dy) {

@@ -176,6 +176,7 @@ private:
         void push(Waiting w);
         void replace(size_t i, Waiting w);
         void remove(size_t i);  // the last entry takes its place
+        void shift(size_t i, int dx, int dy);  // entry i, moved
         void clear();
         std::vector<Waiting> take();
         // The first entry from `from` on whose rectangle, or with cells its cells' box,
@@ -226,6 +227,8 @@ private:
     // Adds w, merged with any piece of the same drawing (one fill colour, or one text
     // run from one place) that shares a whole edge with it.
     void push_merged(Waiting w);
+    // Adds what of w lies outside dest.
+    void push_rest(const Waiting& w, const Region& dest);
 
     int width_;
     int height_;
