@@ -15,7 +15,9 @@ namespace {
 // Past this many rectangles the damage becomes its bounding box: presenting a little
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
-constexpr size_t max_waiting_rects = 512;
+// Every drawing looks through what waits, so past this many pieces (a console's rows
+// at 1920x1080 hold about 150) all is written.
+constexpr size_t max_waiting_rects = 256;
 // Smaller fills (frames, buttons) are written at once: waiting would cost more.
 constexpr int64_t min_waiting_fill = 1024;
 
