@@ -3,7 +3,8 @@
 # Usage: scripts/setup-debian.sh [build|test]   (test adds what the test suite uses)
 set -euo pipefail
 want=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-      libbenchmark-dev libpng-dev libx11-dev libxext-dev libxfixes-dev file)
+      libbenchmark-dev libpng-dev libx11-dev libxext-dev libxfixes-dev
+      libx11-xcb-dev libxcb-shm0-dev file)
 if [ "${1:-build}" = test ]; then
   want+=(xvfb xdotool x11-apps xclip imagemagick xterm clang libclang-rt-dev netpbm python3-pil lintian)
 fi

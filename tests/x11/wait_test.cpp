@@ -112,6 +112,25 @@ TEST_F(WaitTest, InputAfterAQuietWaitEndsTheNextWait) {
     EXPECT_EQ(events.front().vk, 'C');
 }
 
+// Sending a present may take in what the server had sent meanwhile, from the socket
+// into the client library: the wait after it must look there and not only at the socket.
+TEST_F(WaitTest, InputTakenInWhileSendingEndsTheNextWait) {
+    xdotool({"windowfocus", "--sync", window_id()});
+    drain();
+    backend_->wait(50);
+    xdotool({"key", "d"});
+    std::this_thread::sleep_for(100ms);  // for the key's event to reach the socket
+    Surface screen(kWidth, kHeight);
+    backend_->present(screen, Region(Rect{0, 0, 8, 8}));
+    backend_->flush();
+    auto start = Clock::now();
+    backend_->wait(20000);
+    EXPECT_LT(Clock::now() - start, 10s);
+    std::vector<InputEvent> events = drain();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().vk, 'D');
+}
+
 TEST_F(WaitTest, ReturnsWhenAWatchedDescriptorHasInput) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);

@@ -11,6 +11,11 @@
 #define W16_X11_SHM 1
 #endif
 
+#if defined(W16_X11_SHM) && defined(W16_X11_XCB)
+#include <X11/Xlib-xcb.h>
+#include <xcb/shm.h>
+#endif
+
 namespace w16::x11 {
 
 #ifdef W16_X11_SHM
@@ -171,6 +176,31 @@ void ScreenImage::put(Drawable drawable, GC gc, const Rect& area) {
 #endif
     XPutImage(display_, drawable, gc, image_, r.left, r.top, r.left, r.top,
               unsigned(r.width()), unsigned(r.height()));
+}
+
+bool ScreenImage::put_and_flush(Drawable drawable, GC gc, const Rect& area) {
+#if defined(W16_X11_SHM) && defined(W16_X11_XCB)
+    if (!shared_) return false;
+    took_in_ = false;
+    Rect r = area.intersect({0, 0, image_->width, image_->height});
+    if (r.empty()) return true;
+    if (!connection_) connection_ = XGetXCBConnection(display_);
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    const uint64_t read = xcb_total_read(c);
+    // Xlib hands its own queue of requests to xcb first, so the order holds.
+    xcb_shm_put_image(c, xcb_drawable_t(drawable), xcb_gcontext_t(XGContextFromGC(gc)), uint16_t(image_->width),
+                      uint16_t(image_->height), uint16_t(r.left), uint16_t(r.top), uint16_t(r.width()),
+                      uint16_t(r.height()), int16_t(r.left), int16_t(r.top), uint8_t(image_->depth),
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, xcb_shm_seg_t(segment_->info.shmseg), 0);
+    xcb_flush(c);
+    took_in_ = xcb_total_read(c) != read;
+    return true;
+#else
+    (void)drawable;
+    (void)gc;
+    (void)area;
+    return false;
+#endif
 }
 
 }  // namespace w16::x11

@@ -34,6 +34,13 @@ public:
     void invert(const Rect& r);
     // Sends the image rectangle r (image pixels) to the same place in drawable.
     void put(Drawable drawable, GC gc, const Rect& r);
+    // Sends the image rectangle r and flushes the connection without reading from it, as
+    // Xlib's flush would after writing; false where this cannot be done (no shared
+    // memory, or no xcb), and put() and XFlush must serve. took_in() then tells whether
+    // the flush took in what the server had sent, which a poll of the socket no longer
+    // sees and Xlib has yet to be given.
+    bool put_and_flush(Drawable drawable, GC gc, const Rect& r);
+    bool took_in() const { return took_in_; }
 
 private:
     bool attach_shared(int height);
@@ -42,6 +49,8 @@ private:
     XImage* image_;
     PixelFormat format_;
     bool shared_ = false;
+    bool took_in_ = false;
+    void* connection_ = nullptr;  // the display's xcb connection, once asked for
     struct Shared;
     std::unique_ptr<Shared> segment_;
     std::unique_ptr<char[]> plain_;  // the pixels when not shared

@@ -29,7 +29,13 @@
 namespace w16 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The steady clock in nanoseconds, read as Backend::clock_ms reads it, without the C++
+// library.
+int64_t steady_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // X windows are at most 32767 pixels wide and high; the image of the whole window is
 // kept in memory, so its size is bounded too (256 MB at 32 bits a pixel).
@@ -65,7 +71,7 @@ struct X11Backend::Impl {
 
     Region pending;  // framebuffer pixels already in the image, not yet sent
     Region exposed;  // image pixels the window lost
-    Clock::time_point last_send{};
+    int64_t last_send = 0;  // steady_ns
     uint64_t requests = 0;
     std::deque<InputEvent> queue;
     std::bitset<256> held;  // virtual keys reported down and not yet up
@@ -183,13 +189,25 @@ struct X11Backend::Impl {
         return true;
     }
 
-    void flush() {
-        if (pending.empty() || lost) return;
+    // Sends what present() held back. True when that may have taken in events that
+    // neither a look at Xlib's queue nor a poll of the socket would see.
+    bool flush() {
+        if (pending.empty() || lost) return false;
+        last_send = steady_ns();
+        // One rectangle (a blink's cell, a small present) goes without the read that
+        // Xlib's flush makes after writing, which on an idle session finds nothing.
+        if (pending.rects().size() == 1 && image->put_and_flush(window, gc, scaled(pending.rects()[0]))) {
+            ++requests;
+            pending.clear();
+            if (!image->took_in()) return false;
+            drained = false;
+            return true;
+        }
         send(pending, true);
         pending.clear();
         XFlush(display.get());  // which reads the connection after writing
         drained = true;
-        last_send = Clock::now();
+        return !nothing_queued();
     }
 
     // Something other than presenting went to the server.
@@ -197,7 +215,9 @@ struct X11Backend::Impl {
 
     bool nothing_queued() { return XEventsQueued(display.get(), QueuedAlready) == 0; }
 
-    bool frame_passed() const { return Clock::now() - last_send >= kFrame; }
+    bool frame_passed() const {
+        return steady_ns() - last_send >= std::chrono::nanoseconds(kFrame).count();
+    }
 
     void push(const InputEvent& e) {
         // Only the latest position of a run of moves matters.
@@ -439,6 +459,7 @@ struct X11Backend::Impl {
 
         gc = XCreateGC(d, window, 0, nullptr);
         XSetGraphicsExposures(d, gc, False);
+        XFlushGC(d, gc);  // puts may be sent past Xlib, which would not send the change then
         // Held keys then repeat as presses only, as Windows reports them.
         XkbSetDetectableAutoRepeat(d, True, nullptr);
 
@@ -566,10 +587,7 @@ void X11Backend::wait(int timeout_ms) {
         if (n != 0) return;
         now = clock_ms();
         if (now >= end) return;
-        if (!m.blink(now)) continue;
-        m.flush();
-        // Sending read the connection, which may have brought input.
-        if (!m.nothing_queued()) {
+        if (m.blink(now) && m.flush()) {
             m.quiet = false;
             return;
         }
