@@ -183,16 +183,22 @@ bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, c
         s.draw_pixels(clip, now.left, now.top, now.width(), now.height(), thumb, now.width());
         return true;
     }
-    // Together they make one rectangle: composed, it goes in one copy.
+    // Together they make one rectangle: composed, it goes in one copy. Across a
+    // vertical bar the rows of both pictures are whole rows of the span.
     std::vector<uint32_t>& picture = pictures.scratch();
     const int w = span.width(), h = span.height();
     picture.resize(size_t(w) * h);
     const uint32_t* from = bar_at(span);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(from + ptrdiff_t(y) * bar_width, w, picture.data() + ptrdiff_t(y) * w);
-    for (int y = 0; y < now.height(); ++y)
-        std::copy_n(thumb + ptrdiff_t(y) * now.width(), now.width(),
-                    picture.data() + ptrdiff_t(now.top - span.top + y) * w + (now.left - span.left));
+    uint32_t* to = picture.data() + ptrdiff_t(now.top - span.top) * w + (now.left - span.left);
+    if (w == bar_width && now.width() == w) {
+        std::copy_n(from, size_t(w) * h, picture.data());
+        std::copy_n(thumb, size_t(now.width()) * now.height(), to);
+    } else {
+        for (int y = 0; y < h; ++y)
+            std::copy_n(from + ptrdiff_t(y) * bar_width, w, picture.data() + ptrdiff_t(y) * w);
+        for (int y = 0; y < now.height(); ++y)
+            std::copy_n(thumb + ptrdiff_t(y) * now.width(), now.width(), to + ptrdiff_t(y) * w);
+    }
     s.draw_pixels(clip, span.left, span.top, w, h, picture.data(), w);
     return true;
 }
