@@ -64,12 +64,11 @@ void WindowManager::paint_nonclient_part(Window& w, const Region& part) {
     NcState s = nc_state(w);
     NcLayout layout = nc_layout(s);
     // The rest of a bar keeps the thumb it was drawn with: one whose thumb has moved
-    // since is drawn whole, so that it never shows two.
+    // since is brought up to date first, so that it never shows two.
+    bool moved[2] = {};
     for (int bar : {SB_HORZ, SB_VERT})
-        if (shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT)) != w.shown_thumb[bar]) {
-            paint_nonclient(w);
-            return;
-        }
+        moved[bar] = shown_thumb(w, nc_scroll_geometry(s, layout, bar == SB_VERT)) != w.shown_thumb[bar];
+    if (moved[SB_HORZ] || moved[SB_VERT]) redraw_scroll_bars(w, moved[SB_HORZ], moved[SB_VERT]);
     nc_paint(session_.screen(), part, s, layout);
 }
 

@@ -13,8 +13,10 @@ namespace w16 {
 namespace {
 
 HWND window = 0;
+HINSTANCE instance = 0;
 
 INT bars_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    instance = inst;
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.hInstance = inst;
@@ -106,6 +108,33 @@ TEST(ScrollBarRedraw, DrawsOnlyTheBarItChangesAndOnlyWhenItsPictureChanges) {
             }
         });
     }
+    s.close_all();
+}
+
+// A thumb moved without redrawing, then part of its bar uncovered before the task
+// waits: the bar shows the new thumb alone, and the rest of the frame is left alone.
+TEST(ScrollBarRedraw, UncoveringAStaleBarDrawsOnlyTheBar) {
+    test::TestSession s;
+    HTASK task = s.start(bars_main);
+    s.run_until_idle();
+    s.in_task(task, [&] {
+        Surface& screen = s.session().screen();
+        SetScrollPos(window, SB_VERT, 20, TRUE);
+        SetScrollRange(window, SB_VERT, 0, 40, FALSE);  // the thumb moves to the middle
+        const Rect bar = bar_rect(SB_VERT);
+        const Rect covered{bar.left - 20, bar.top + 40, bar.right + 20, bar.top + 60};
+        HWND over = CreateWindow("bars", "", WS_POPUP, covered.left, covered.top, covered.width(),
+                                 covered.height(), 0, 0, instance, nullptr);
+        ASSERT_NE(over, 0);
+        ShowWindow(over, SW_SHOWNOACTIVATE);
+        screen.clear_damage();
+        DestroyWindow(over);
+        EXPECT_TRUE(bar_as_drawn_afresh(screen, SB_VERT));
+        Region outside = screen.damage();
+        outside.subtract(bar);
+        outside.subtract(covered);
+        EXPECT_TRUE(outside.empty()) << "drew outside the bar and what was uncovered";
+    });
     s.close_all();
 }
 
