@@ -190,8 +190,9 @@ void buffer_make_room(uint16_t count) {
 char* next_line(char* line) { return line + strlen(line) + 1; }
 
 char* previous_line(char* line) {
-    char* q = line - 2;
-    while (*q != 0) --q;
+    // The NUL that ends the line before that one, or the sentinel before line 0.
+    char* from = cs.buffer - 1;
+    char* q = static_cast<char*>(memrchr(from, 0, static_cast<size_t>(line - 1 - from)));
     return q + 1;
 }
 

@@ -52,11 +52,11 @@ int draw_rows(HDC dc, int first_row, int last_row, int first_column, int last_co
               const RECT* erase, int cell_height) {
     int rightmost = 0;
     const char* end = cs.buffer + cs.buffer_used;  // the NUL of the last line
-    const char* line = cs.top_line + first_row > cs.cursor_line ? nullptr : cs.top_line_ptr;
-    for (int i = 0; line != nullptr && i < first_row; ++i) {
-        const char* nul = line + strlen(line);
-        line = nul >= end ? nullptr : nul + 1;
-    }
+    // From the top of the view or the output line, whichever is nearer: a paint of the
+    // last rows does not walk the whole view.
+    const char* line = nullptr;
+    if (cs.top_line + first_row <= cs.cursor_line)
+        line = first_row == 0 ? cs.top_line_ptr : find_line(static_cast<int16_t>(cs.top_line + first_row));
     int limit = last_column - first_column + 2;
     Background background = {dc, 0, 0, 0, 0};
     for (int row = first_row; row <= last_row && (line != nullptr || erase != nullptr); ++row) {
