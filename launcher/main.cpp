@@ -130,11 +130,13 @@ int main(int argc, char** argv) {
     }
 
     // How long a turn of a display's session may sleep on the way to session time
-    // `until`: others who may join are listened for between turns; with none it sleeps
-    // until something is due (input, a timer, the caret's blink) or until comes.
+    // `until`: until something is due (input, a timer, the caret's blink, one who joins)
+    // or until comes. Where the backend does not watch for those who may join (it
+    // watches a script instead), they are looked for between turns, at most 50 ms apart.
+    bool join_watched = false;
     auto turn_ms = [&](uint64_t until) {
         uint64_t ms = until - std::min(until, scheduler.now());
-        if (join_server.listening()) ms = std::min<uint64_t>(ms, 50);
+        if (join_server.listening() && !join_watched) ms = std::min<uint64_t>(ms, 50);
         return ms > uint64_t(INT_MAX) ? -1 : int(ms);
     };
     bool ok = true;
@@ -186,10 +188,15 @@ int main(int argc, char** argv) {
     } else if (real_time) {
         // A session others may join runs until its last task ends.
         uint64_t end = opt.time_ms >= 0 ? scheduler.now() + uint64_t(opt.time_ms) : UINT64_MAX;
+        if (join_server.listening()) {
+            session.backend().watch_input(join_server.ready_fd());
+            join_watched = true;
+        }
         while (!scheduler.all_tasks_finished() && !scheduler.interrupted() && scheduler.now() < end &&
                scheduler.pump_real_time(turn_ms(end))) {
             join_server.poll(session);
         }
+        session.backend().watch_input(-1);
     } else {
         scheduler.advance(opt.time_ms >= 0 ? uint64_t(opt.time_ms) : kDefaultHeadlessTime);
     }

@@ -1,6 +1,7 @@
 #include "system/join.h"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,6 +98,14 @@ bool fill_address(const std::string& path, sockaddr_un& addr) {
 
 // The user the process at the other end of a connection runs as, or -1 when it cannot
 // be told.
+// Adds fd to the epoll set: it makes the set readable when it has something to read.
+bool watch(int set, int fd) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    return ::epoll_ctl(set, EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
 long peer_uid(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
@@ -126,6 +135,7 @@ std::string join_socket_path() {
 
 void JoinServer::close() {
     clients_.clear();
+    ready_.reset();
     if (socket_) {
         socket_.reset();
         ::unlink(path_.c_str());
@@ -158,7 +168,13 @@ bool JoinServer::listen(const std::string& path, std::string& error) {
         error = std::strerror(errno);
         return false;
     }
+    UniqueFd ready(::epoll_create1(EPOLL_CLOEXEC));
+    if (!ready || !watch(ready.get(), fd.get())) {
+        error = std::strerror(errno);
+        return false;
+    }
     socket_ = std::move(fd);
+    ready_ = std::move(ready);
     path_ = path;
     return true;
 }
@@ -168,7 +184,8 @@ void JoinServer::poll(Session& session) {
     for (;;) {
         UniqueFd c(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!c) break;
-        if (peer_uid(c.get()) == long(geteuid())) clients_.push_back({std::move(c), {}, 0});
+        if (peer_uid(c.get()) == long(geteuid()) && watch(ready_.get(), c.get()))
+            clients_.push_back({std::move(c), {}, 0});
     }
     for (auto it = clients_.begin(); it != clients_.end();) {
         Client& c = *it;
@@ -196,6 +213,9 @@ void JoinServer::poll(Session& session) {
                 } else {
                     c.task = t;
                     send_all(c.fd.get(), "OK\n");
+                    // Nothing more is read from it, and a hang-up must not keep the set
+                    // readable: its program's end is looked for after every turn.
+                    ::epoll_ctl(ready_.get(), EPOLL_CTL_DEL, c.fd.get(), nullptr);
                 }
             }
         } else if (session.scheduler().task_ended(c.task)) {

@@ -56,6 +56,10 @@ public:
     // reports the exit codes of those that ended.
     void poll(Session& session);
     bool listening() const { return bool(socket_); }
+    // A descriptor that is readable while poll() has something to do: a connection to
+    // accept or a request to read. A session waits on it, not wakes up to look. -1 when
+    // not listening.
+    int ready_fd() const { return ready_.get(); }
     // Stops listening and removes the socket; connections already made are closed.
     void close();
 
@@ -66,6 +70,7 @@ private:
         uint16_t task = 0;
     };
     UniqueFd socket_;
+    UniqueFd ready_;  // an epoll set of the socket and the clients not yet given a task
     std::string path_;
     std::vector<Client> clients_;
 };

@@ -3,6 +3,7 @@
 // session left behind but not a live one, and removes its socket when it stops.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "system/join.h"
+#include "system/session.h"
 
 namespace w16 {
 namespace {
@@ -117,6 +119,65 @@ TEST(JoinServer, TakesOverALeftSocketButNotALiveOne) {
     ASSERT_TRUE(exists(path));
     JoinServer server;
     EXPECT_TRUE(server.listen(path, error)) << error;
+    std::filesystem::remove_all(run);
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+// A session waits on the server's descriptor instead of waking to look: it is readable
+// while a connection or a request waits, and not once they are served, even for a client
+// that is only connected or that hung up while its program runs.
+TEST(JoinServer, ItsDescriptorIsReadableWhileSomethingWaits) {
+    std::string run = ::testing::TempDir() + "w16-join-ready-" + std::to_string(getpid());
+    std::filesystem::remove_all(run);
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    std::string path = run + "/w16/session.sock";
+    std::string error;
+    JoinServer server;
+    ASSERT_TRUE(server.listen(path, error)) << error;
+    ASSERT_GE(server.ready_fd(), 0);
+    SessionOptions options;
+    options.module_dirs = {W16_MODULE_DIR};
+    Session session(std::move(options));
+    EXPECT_FALSE(readable(server.ready_fd()));
+
+    UniqueFd client(socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(connect(client.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_TRUE(readable(server.ready_fd())) << "a connection waits";
+    server.poll(session);
+    EXPECT_FALSE(readable(server.ready_fd())) << "accepted, nothing sent yet";
+
+    ASSERT_EQ(write(client.get(), "START\n", 6), 6);
+    EXPECT_TRUE(readable(server.ready_fd())) << "part of a request";
+    server.poll(session);
+    EXPECT_FALSE(readable(server.ready_fd()));
+    const std::string rest = "NO-SUCH-PROGRAM\n\n";
+    ASSERT_EQ(write(client.get(), rest.data(), rest.size()), ssize_t(rest.size()));
+    server.poll(session);  // refused and dropped
+    EXPECT_FALSE(readable(server.ready_fd()));
+    char reply[256];
+    EXPECT_GT(read(client.get(), reply, sizeof reply), 0);
+
+    // One whose program runs is not read until the program ends, and its hang-up waits.
+    UniqueFd starter(socket(AF_UNIX, SOCK_STREAM, 0));
+    ASSERT_EQ(connect(starter.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string start = "START\ntamble2\n\n";
+    ASSERT_EQ(write(starter.get(), start.data(), start.size()), ssize_t(start.size()));
+    server.poll(session);
+    server.poll(session);
+    ASSERT_GT(read(starter.get(), reply, sizeof reply), 0);
+    EXPECT_EQ(std::string(reply, 3), "OK\n");
+    starter.reset();
+    EXPECT_FALSE(readable(server.ready_fd()));
+
+    server.close();
+    EXPECT_EQ(server.ready_fd(), -1);
     std::filesystem::remove_all(run);
 }
 
