@@ -15,6 +15,8 @@ public:
     const char* name() const override { return "headless"; }
     bool real_time() const override { return real_time_; }
     void present(const Surface&, const Region&) override {}
+    // Nothing is shown, so nothing need blink: the caret costs a session no turn.
+    bool blinks_caret() const override { return true; }
     bool poll(InputEvent&) override { return false; }
     void wait(int timeout_ms) override {
         if (!real_time_) return;
