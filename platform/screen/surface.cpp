@@ -268,28 +268,18 @@ void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
 }
 
 void Surface::WaitingList::push(Waiting w) {
-    rects_.push_back(w.rect);
     rect_keys_.push_back(key(w.rect));
     reach_keys_.push_back(key(w.rect.unite(w.cells)));
     items_.push_back(std::move(w));
 }
 
-void Surface::WaitingList::replace(size_t i, Waiting w) {
-    rects_[i] = w.rect;
-    rect_keys_[i] = key(w.rect);
-    reach_keys_[i] = key(w.rect.unite(w.cells));
-    items_[i] = std::move(w);
-}
-
 void Surface::WaitingList::remove(size_t i) {
     if (i + 1 != items_.size()) {
         items_[i] = std::move(items_.back());
-        rects_[i] = rects_.back();
         rect_keys_[i] = rect_keys_.back();
         reach_keys_[i] = reach_keys_.back();
     }
     items_.pop_back();
-    rects_.pop_back();
     rect_keys_.pop_back();
     reach_keys_.pop_back();
 }
@@ -300,22 +290,13 @@ void Surface::WaitingList::shift(size_t i, int dx, int dy) {
     if (!w.cells.empty()) w.cells = w.cells.offset(dx, dy);
     w.x += dx;
     w.y += dy;
-    rects_[i] = w.rect;
     rect_keys_[i] = key(w.rect);
     reach_keys_[i] = key(w.rect.unite(w.cells));
-}
-
-void Surface::WaitingList::clear() {
-    items_.clear();
-    rects_.clear();
-    rect_keys_.clear();
-    reach_keys_.clear();
 }
 
 std::vector<Surface::Waiting> Surface::WaitingList::take() {
     std::vector<Waiting> all;
     all.swap(items_);
-    rects_.clear();
     rect_keys_.clear();
     reach_keys_.clear();
     return all;
@@ -343,7 +324,7 @@ size_t Surface::WaitingList::next_meeting(size_t from, const std::vector<Key>& k
 size_t Surface::WaitingList::next_touching(size_t from, const Rect& b) const {
     const size_t n = items_.size();
     for (size_t i = from; i < n; ++i) {
-        const Rect& a = rects_[i];
+        const Rect& a = items_[i].rect;
         const bool stacked = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
         const bool side_by_side = a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
         if (stacked || side_by_side) return i;
@@ -377,28 +358,24 @@ Surface::Waiting Surface::Waiting::moved(int dx, int dy) const {
     return w;
 }
 
-void Surface::write_waiting(const Waiting& w, const Rect& part) {
+void Surface::write_waiting(const Waiting& w) {
     if (!w.run) {
-        for (int y = part.top; y < part.bottom; ++y)
-            fill_row(&pixels_[size_t(y) * width_ + part.left], part.width(), w.color);
+        for (int y = w.rect.top; y < w.rect.bottom; ++y)
+            fill_row(&pixels_[size_t(y) * width_ + w.rect.left], w.rect.width(), w.color);
         return;
     }
     const Run& run = *w.run;
-    draw_glyphs(part, w.x, w.y, run.font, reinterpret_cast<const uint8_t*>(run.chars.data()), run.fg, run.bg,
+    draw_glyphs(w.rect, w.x, w.y, run.font, reinterpret_cast<const uint8_t*>(run.chars.data()), run.fg, run.bg,
                 true, int64_t(run.chars.size()));
-    if (!run.record || w.y < part.top || w.y >= part.bottom) return;
-    // The characters anchored in part.
     const int cw = run.font.width;
-    const int64_t first = std::max<int64_t>(0, (int64_t(part.left) - w.x + cw - 1) / cw);
-    const int64_t last = std::min<int64_t>(int64_t(run.chars.size()), (int64_t(part.right) - w.x + cw - 1) / cw);
-    for (int64_t i = first; i < last; ++i)
-        add_cell({int(w.x + i * cw), w.y, cw, run.font.height, uint8_t(run.chars[size_t(i)]), cw});
+    for (int cx = w.cells.left; cx < w.cells.right; cx += cw)
+        add_cell({cx, w.y, cw, run.font.height, uint8_t(run.chars[size_t((cx - w.x) / cw)]), cw});
 }
 
 void Surface::write_later() {
     // Written from a list of its own: writing a text piece records its cells, which
     // looks at nothing that waits.
-    for (const Waiting& w : later_.take()) write_waiting(w, w.rect);
+    for (const Waiting& w : later_.take()) write_waiting(w);
 }
 
 void Surface::cover(const Rect& p, Cover how) {
@@ -413,14 +390,14 @@ void Surface::cover(const Rect& p, Cover how) {
     for (; i < later_.size(); i = later_.next_meeting(i, p, cells_count)) {
         const Waiting& w = later_[i];
         const Rect in = w.rect.intersect(p);
-        const bool over_whole =
-            how != Cover::keep && in == w.rect && (how == Cover::drop || w.cells.intersect(p) == w.cells);
-        if (over_whole) {
-            // gone
-        } else if (w.run && how != Cover::drop) {
-            write_waiting(w, w.rect);
-        } else if (in.empty()) {
-            cut.push_back(w);  // only its cells' box met p
+        // Drawn over whole, it goes: its cells, anchored inside p, are ones that opaque
+        // text over p forgets too.
+        if (how != Cover::keep && in == w.rect) {
+            later_.remove(i);
+            continue;
+        }
+        if (w.run && how != Cover::drop) {
+            write_waiting(w);
         } else {
             if (how == Cover::keep)
                 for (int y = in.top; y < in.bottom; ++y)
@@ -766,7 +743,6 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
         int64_t area = 0, copied_area = 0;
         for (const Rect& d : dest.rects()) area += int64_t(d.width()) * d.height();
         for (const Rect& c : copied) copied_area += int64_t(c.width()) * c.height();
-        still = dest.rects();
         if (copied_area == area) still.clear();
         else
             for (const Rect& c : copied) subtract_rect(still, c, rect_scratch_);

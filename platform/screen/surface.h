@@ -42,6 +42,8 @@ struct TextCell {
     uint8_t ch = 0;
     int column_width = 0;
     bool proportional = false;
+
+    friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
 class Surface {
@@ -51,7 +53,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Rect bounds() const { return {0, 0, width_, height_}; }
-    // The pixels, with any fill that fill_rect_later left waiting written first.
+    // The pixels, with what waits (fills, text) written first.
     const Pixel* pixels() const {
         settle();
         return pixels_.data();
@@ -97,7 +99,7 @@ public:
     // Off, every call writes at once (a reference for tests).
     void set_deferred(bool on);
     // For callers that write pixels directly over every pixel of r (inside the surface):
-    // a fill still waiting there is not written first. Returns the pixels as they are,
+    // what waits there is dropped, not written first. Returns the pixels as they are,
     // with what waits elsewhere still unwritten: the caller reads nothing through it
     // and writes nothing outside the rectangles it named.
     Pixel* overwrite(const Rect& r);
@@ -174,10 +176,8 @@ private:
         bool empty() const { return items_.empty(); }
         const Waiting& operator[](size_t i) const { return items_[i]; }
         void push(Waiting w);
-        void replace(size_t i, Waiting w);
         void remove(size_t i);  // the last entry takes its place
         void shift(size_t i, int dx, int dy);  // entry i, moved
-        void clear();
         std::vector<Waiting> take();
         // The first entry from `from` on whose rectangle, or with cells its cells' box,
         // meets p; size() when none does.
@@ -193,8 +193,7 @@ private:
         size_t next_meeting(size_t from, const std::vector<Key>& keys, const Rect& p) const;
 
         std::vector<Waiting> items_;
-        std::vector<Rect> rects_;  // items_[i].rect
-        std::vector<Key> rect_keys_;   // likewise
+        std::vector<Key> rect_keys_;   // items_[i].rect
         std::vector<Key> reach_keys_;  // items_[i].rect with items_[i].cells
     };
     // Writes all that waits.
@@ -203,7 +202,7 @@ private:
     }
     void write_later();
     void fill_now(const Region& clip, const Rect& r, Pixel color);
-    void write_waiting(const Waiting& w, const Rect& part);
+    void write_waiting(const Waiting& w);
     // p is about to be drawn on, and what waits there is settled:
     // - drop: p is drawn over whole (a fill, a picture); what waits inside it goes, and
     //   the rest is cut at p's edge (a text piece's cells follow their anchors, as

@@ -374,9 +374,6 @@ TEST_F(SurfaceTest, DamageStaysBoundedAfterManySmallDraws) {
     }
 }
 
-// A fill left waiting is, to everything that reads the surface, the fill done at once:
-// random sequences of drawing calls on two surfaces, one of which fills later where the
-// other fills at once, show the same pixels, text cells and damage after every call.
 // A 4 x 3 picture of random 24-bit pixels, stretched over a rectangle.
 struct TinyPicture {
     std::vector<uint8_t> info = std::vector<uint8_t>(sizeof(BITMAPINFOHEADER));
@@ -393,6 +390,9 @@ struct TinyPicture {
     }
 };
 
+// A fill left waiting is, to everything that reads the surface, the fill done at once:
+// random sequences of drawing calls on two surfaces, one of which fills later where the
+// other fills at once, show the same pixels, text cells and damage after every call.
 TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
     const Font& font = *stock_font(SYSTEM_FIXED_FONT);
     std::mt19937 rng(11);
@@ -451,11 +451,6 @@ TEST(SurfaceFillLater, CannotBeToldFromAFillDoneAtOnce) {
     }
 }
 
-bool same_cell(const TextCell& a, const TextCell& b) {
-    return a.x == b.x && a.y == b.y && a.cell_width == b.cell_width && a.cell_height == b.cell_height &&
-           a.ch == b.ch && a.column_width == b.column_width && a.proportional == b.proportional;
-}
-
 std::string describe(const std::vector<TextCell>& cells) {
     std::string out;
     for (const TextCell& c : cells)
@@ -511,10 +506,7 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
             const int dy = pick(0, 1) ? -row_font.height * pick(1, 3) : pick(-20, 20);
             const bool record = pick(0, 5) != 0;
             const bool transparent_or_opaque = pick(0, 1);
-            auto show = [](const Rect& q) {
-                return "{" + std::to_string(q.left) + "," + std::to_string(q.top) + "," + std::to_string(q.right) + "," +
-                       std::to_string(q.bottom) + "}";
-            };
+            auto show = [](const Rect& q) { return testing::PrintToString(q); };
             calls += std::to_string(step) + ": call " + std::to_string(op) + " clip";
             for (const Rect& q : clip.rects()) calls += show(q);
             calls += " r" + show(r) + " text@" + std::to_string(tx) + "," + std::to_string(ty) + " '" + text +
@@ -555,8 +547,7 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
                 ++reads;
                 const Rect area = pick(0, 1) ? later.bounds() : rect();
                 const std::vector<TextCell> want = now.text_cells(area), got = later.text_cells(area);
-                ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end(), same_cell))
-                    << "round " << round << ", step " << step << ", call " << op << "\n got  "
+                ASSERT_TRUE(got == want) << "round " << round << ", step " << step << ", call " << op << "\n got  "
                                          << describe(got) << "\n want " << describe(want) << "\n" << calls;
                 const Surface& seen = later;
                 ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0)
@@ -565,6 +556,38 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
         }
     }
     EXPECT_GT(reads, 6000);
+}
+
+// Past a few hundred waiting pieces the surface writes them all: a clip of many small
+// squares makes every fill and line of text many pieces, and what is read must still be
+// what the surface that does each call at once shows.
+TEST(SurfaceDeferred, ManyPiecesReadAsIfDoneAtOnce) {
+    constexpr int W = 320, H = 200;
+    Region squares;
+    for (int y = 0; y < H; y += 8)
+        for (int x = (y / 8) % 2 * 8; x < W; x += 16) squares.add({x, y, x + 8, y + 8});
+    const Region all(Rect{0, 0, W, H});
+    const Font& font = *stock_font(OEM_FIXED_FONT);
+    std::mt19937 rng(5);
+    Surface now(W, H), later(W, H);
+    now.set_deferred(false);
+    const std::string text(40, 'W');
+    for (int step = 0; step < 60; ++step) {
+        const Pixel c = Pixel(rng()) & 0xFFFFFF;
+        const int y = int(rng() % (H - 13));
+        for (Surface* s : {&now, &later}) {
+            switch (step % 4) {
+            case 0: s->fill_rect(squares, {0, 0, W, H}, c); break;
+            case 1: s->draw_text(squares, 0, y, font, text.data(), int(text.size()), c, ~c & 0xFFFFFF, true); break;
+            case 2: s->draw_text(all, 8, y, font, text.data(), 20, c, ~c & 0xFFFFFF, true); break;
+            default: s->scroll(all, {0, 0, W, H}, 0, -13); break;
+            }
+        }
+        ASSERT_EQ(later.damage().rects(), now.damage().rects()) << "step " << step;
+    }
+    ASSERT_TRUE(later.text_cells(later.bounds()) == now.text_cells(now.bounds()));
+    const Surface& seen = later;
+    ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0);
 }
 
 }  // namespace
