@@ -120,11 +120,15 @@ int tail_text_right(int lines) {
     int longest = 0;
     const char* p = cs.buffer + cs.buffer_used;  // the NUL of the last line
     for (int i = 0; i < lines; ++i) {
-        int length = 0;
-        while (p[-1] != 0) {  // the sentinel before the first line stops this too
-            --p;
-            if (++length > reach) return cs.client_width;
-        }
+        // The NUL before the line, looked for no further back than reach; the sentinel
+        // before the first line stops the search too.
+        const char* from = cs.buffer - 1;
+        size_t back = static_cast<size_t>(p - from);
+        if (back > static_cast<size_t>(reach) + 1) back = static_cast<size_t>(reach) + 1;
+        const char* nul = static_cast<const char*>(memrchr(p - back, 0, back));
+        if (nul == nullptr) return cs.client_width;
+        int length = static_cast<int>(p - (nul + 1));
+        p = nul + 1;
         if (length > longest) longest = length;
         if (p == cs.buffer) break;  // the first line
         --p;  // onto the NUL that ends the line before

@@ -167,6 +167,40 @@ TEST_F(FollowTest, ViewMovesWhenTheOutputLineLeavesTheWindow) {
     EXPECT_EQ(pos[0].args, (std::vector<int32_t>{CONSOLE_WINDOW, SB_VERT, 14, TRUE}));
 }
 
+// With only the background right of blank_from, a write invalidates its rows as far as
+// blank_from or the text of the lines it wrote, whichever reaches further, and up to
+// the whole width for a line longer than the view.
+TEST_F(FollowTest, AWriteInvalidatesAsFarAsItsLinesReach) {
+    const int whole = 81 * 8;  // the columns drawn, past the client's 640
+    struct Case {
+        const char* what;
+        std::string text;
+        int blank_from;
+        int right;
+    };
+    const Case cases[] = {
+        {"a short line: blank_from", "abc\n", 40, 40},
+        {"a line past blank_from", std::string(20, 'x') + "\n", 40, 20 * 8},
+        {"the longest of the lines written", std::string(30, 'y') + "\nab\n", 40, 30 * 8},
+        {"a line nearly as wide as the view", std::string(79, 'z') + "\n", 40, 79 * 8},
+        {"a line as long as a paint draws: the columns drawn", std::string(82, 'z') + "\n", 40, whole},
+        {"a line longer than a paint draws", std::string(83, 'z') + "\n", 40, 640},
+        {"a line between blank lines", "\n\nab\n", 8, 2 * 8},
+        {"nothing known of the background", "ab\n", BLANK_UNKNOWN, whole},
+    };
+    for (const Case& c : cases) {
+        vexlo_clear();
+        cs.last_line = cs.cursor_line;
+        cs.last_column = cs.cursor_column;
+        cs.blank_from = static_cast<int16_t>(c.blank_from);
+        fake_clear_calls();
+        print(c.text);
+        FakeCall call = only_invalidation();
+        ASSERT_EQ(call.args.size(), 6u) << c.what;
+        EXPECT_EQ(call.args[4], c.right) << c.what;
+    }
+}
+
 TEST_F(FollowTest, ViewMovesWhenTheColumnPassesTheWindow) {
     print(std::string(80, 'c'));
     EXPECT_EQ(cs.left_column, 0);
