@@ -8,7 +8,7 @@ long area(const Rect& r) { return long(r.width()) * r.height(); }
 }  // namespace
 
 std::vector<Rect> plan_puts(const Region& damage) {
-    const std::vector<Rect>& pieces = damage.rects();
+    const RectList& pieces = damage.rects();
     if (pieces.size() > kMaxPlannedPieces) return {damage.bounds()};
     // Each entry: a rectangle and what sending it as one request costs.
     struct Entry {
