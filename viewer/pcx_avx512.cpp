@@ -8,12 +8,7 @@
 
 #include "pcx_stretch.h"
 
-bool pcx_cpu_has_avx512(void) {
-    __builtin_cpu_init();  // this may run before the constructors that would do it
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
-           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-}
+bool pcx_avx512_built(void) { return true; }
 
 // The masks are moved to general registers once: left in mask registers, the compiler
 // does part of the work on them there and moves them back and forth between the two.
@@ -101,7 +96,7 @@ uint32_t planar_to_packed_avx512(const uint8_t* line, uint8_t* destination, uint
 
 #else
 
-bool pcx_cpu_has_avx512(void) { return false; }
+bool pcx_avx512_built(void) { return false; }
 void decode_stretches_avx512(const uint8_t*, uint32_t&, uint32_t, uint8_t*, uint32_t&, uint32_t) {}
 uint32_t planar_to_packed_avx512(const uint8_t*, uint8_t*, uint32_t, uint32_t) { return 0; }
 

@@ -11,8 +11,19 @@ uint16_t read_index = 0;
 
 PcxLineConsumer line_consumer = store_scan_line;
 PcxLoops pcx_best_loops(void) {
-    if (pcx_cpu_has_avx512() && pcx_cpu_has_ssse3()) return PCX_LOOPS_AVX512;
-    return pcx_cpu_has_ssse3() ? PCX_LOOPS_SSSE3 : PCX_LOOPS_PORTABLE;
+#if defined(__x86_64__)
+    __builtin_cpu_init();  // this may run before the constructors that would do it
+    const bool ssse3 = pcx_ssse3_built() && __builtin_cpu_supports("ssse3");
+    // AVX-512 BW and VBMI2, with POPCNT, BMI1 and BMI2, which such processors all have.
+    const bool avx512 = ssse3 && pcx_avx512_built() && __builtin_cpu_supports("avx512f") &&
+                        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+                        __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                        __builtin_cpu_supports("bmi2");
+    if (avx512) return PCX_LOOPS_AVX512;
+    return ssse3 ? PCX_LOOPS_SSSE3 : PCX_LOOPS_PORTABLE;
+#else
+    return PCX_LOOPS_PORTABLE;
+#endif
 }
 
 PcxLoops pcx_loops = pcx_best_loops();

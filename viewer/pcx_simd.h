@@ -12,8 +12,11 @@ enum PcxLoops : uint8_t { PCX_LOOPS_PORTABLE, PCX_LOOPS_SSSE3, PCX_LOOPS_AVX512 
 extern PcxLoops pcx_loops;
 PcxLoops pcx_best_loops(void);
 
-bool pcx_cpu_has_ssse3(void);
-bool pcx_cpu_has_avx512(void);
+// Whether the loops of each level were built (the compiler could target them). Whether
+// the processor can run them is asked in a file built for any x86 processor, so that no
+// instruction of a later level can run before the answer.
+bool pcx_ssse3_built(void);
+bool pcx_avx512_built(void);
 
 // Decode as decode_stretches_with (pcx_stretch.h) does.
 void decode_stretches_ssse3(const uint8_t* buffer, uint32_t& index, uint32_t count, uint8_t* line,

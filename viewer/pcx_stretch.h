@@ -1,6 +1,6 @@
 // The run-length decode of 64 bytes at a time, shared by the portable reader and the
-// x86 file built for SSSE3: everything here is static inline, so that each file gets
-// its own copy, compiled for its own instruction set.
+// x86 files built for SSSE3 and for AVX-512: everything here is static inline, so that
+// each file gets its own copy, compiled for its own instruction set.
 #pragma once
 
 #include <stdint.h>

@@ -6,10 +6,7 @@
 
 #include "pcx_stretch.h"
 
-bool pcx_cpu_has_ssse3(void) {
-    __builtin_cpu_init();  // this may run before the constructors that would do it
-    return __builtin_cpu_supports("ssse3");
-}
+bool pcx_ssse3_built(void) { return true; }
 
 static inline ByteClasses classify_64_sse2(const uint8_t* p) {
     const __m128i top_bits = _mm_set1_epi8(char(0xC0));
@@ -121,7 +118,7 @@ uint32_t planar_to_packed_ssse3(const uint8_t* line, uint8_t* destination, uint3
 
 #else
 
-bool pcx_cpu_has_ssse3(void) { return false; }
+bool pcx_ssse3_built(void) { return false; }
 void decode_stretches_ssse3(const uint8_t*, uint32_t&, uint32_t, uint8_t*, uint32_t&, uint32_t) {}
 uint32_t planar_to_packed_ssse3(const uint8_t*, uint8_t*, uint32_t, uint32_t) { return 0; }
 
