@@ -280,7 +280,7 @@ TEST_P(PresentTest, BlinksWithinAWaitAndWaitsOn) {
     const uint64_t start = backend_->clock_ms();
     backend_->wait(kWait);
     EXPECT_GE(backend_->clock_ms() - start, uint64_t(kWait));
-    EXPECT_EQ(backend_->image_requests(), requests + 1) << "one request for the blink";
+    EXPECT_EQ(backend_->image_requests(), requests) << "a blink sends no pixels";
     expect_shown(all_a);
 }
 

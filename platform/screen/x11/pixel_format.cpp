@@ -25,7 +25,6 @@ PixelFormat::PixelFormat(int bits_per_pixel, bool msb_first, uint32_t red_mask,
         blue_[c] = place(c, blue_mask);
     }
     constexpr bool host_msb = std::endian::native == std::endian::big;
-    store(red_mask | green_mask | blue_mask, inverse_.data());
     identity_ = bytes_ == 4 && msb_first == host_msb && red_mask == 0xFF0000 &&
                 green_mask == 0xFF00 && blue_mask == 0xFF;
 }
@@ -35,22 +34,6 @@ void PixelFormat::store(uint32_t v, uint8_t* dst) const {
         int shift = 8 * (msb_first_ ? bytes_ - 1 - i : i);
         dst[i] = uint8_t(v >> shift);
     }
-}
-
-void PixelFormat::invert_row(uint8_t* row, int count) const {
-    if (bytes_ == 4) {
-        uint32_t mask;
-        std::memcpy(&mask, inverse_.data(), 4);
-        for (int i = 0; i < count; ++i, row += 4) {
-            uint32_t v;
-            std::memcpy(&v, row, 4);
-            v ^= mask;
-            std::memcpy(row, &v, 4);
-        }
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        for (int b = 0; b < bytes_; ++b) *row++ ^= inverse_[size_t(b)];
 }
 
 void PixelFormat::convert_row(const Pixel* src, int count, int scale, uint8_t* dst) const {

@@ -18,9 +18,6 @@ public:
     int bytes_per_pixel() const { return bytes_; }
     // Writes count pixels, each repeated scale times, to dst.
     void convert_row(const Pixel* src, int count, int scale, uint8_t* dst) const;
-    // Inverts count stored pixels in place: what converting the inverted framebuffer
-    // pixels would have stored, since every channel is rounded alike from both ends.
-    void invert_row(uint8_t* row, int count) const;
     uint32_t from_pixel(Pixel p) const {
         return red_[(p >> 16) & 0xFF] | green_[(p >> 8) & 0xFF] | blue_[p & 0xFF];
     }
@@ -32,7 +29,6 @@ private:
     bool msb_first_;
     bool identity_;  // 0x00RRGGBB words in host order: rows are copied as they are
     std::array<uint32_t, 256> red_{}, green_{}, blue_{};
-    std::array<uint8_t, 4> inverse_{};  // every channel's bits, as stored
 };
 
 }  // namespace w16::x11

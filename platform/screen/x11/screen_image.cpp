@@ -11,11 +11,6 @@
 #define W16_X11_SHM 1
 #endif
 
-#if defined(W16_X11_SHM) && defined(W16_X11_XCB)
-#include <X11/Xlib-xcb.h>
-#include <xcb/shm.h>
-#endif
-
 namespace w16::x11 {
 
 #ifdef W16_X11_SHM
@@ -154,16 +149,6 @@ void ScreenImage::update(const Pixel* pixels, int stride, const Rect& area, int 
     }
 }
 
-void ScreenImage::invert(const Rect& area) {
-    Rect r = area.intersect({0, 0, image_->width, image_->height});
-    if (r.empty()) return;
-    const size_t bpp = size_t(format_.bytes_per_pixel());
-    for (int y = r.top; y < r.bottom; ++y)
-        format_.invert_row(reinterpret_cast<uint8_t*>(image_->data) + size_t(y) * size_t(image_->bytes_per_line) +
-                               size_t(r.left) * bpp,
-                           r.width());
-}
-
 void ScreenImage::put(Drawable drawable, GC gc, const Rect& area) {
     Rect r = area.intersect({0, 0, image_->width, image_->height});
     if (r.empty()) return;
@@ -178,24 +163,15 @@ void ScreenImage::put(Drawable drawable, GC gc, const Rect& area) {
               unsigned(r.width()), unsigned(r.height()));
 }
 
-bool ScreenImage::put_and_flush(Drawable drawable, GC gc, const Rect& area) {
-#if defined(W16_X11_SHM) && defined(W16_X11_XCB)
-    if (!shared_) return false;
-    took_in_ = false;
+bool ScreenImage::put_direct(Direct& direct, Drawable drawable, GC gc, const Rect& area) {
+#ifdef W16_X11_SHM
+    if (!shared_ || !direct.available()) return false;
     Rect r = area.intersect({0, 0, image_->width, image_->height});
-    if (r.empty()) return true;
-    if (!connection_) connection_ = XGetXCBConnection(display_);
-    auto* c = static_cast<xcb_connection_t*>(connection_);
-    const uint64_t read = xcb_total_read(c);
-    // Xlib hands its own queue of requests to xcb first, so the order holds.
-    xcb_shm_put_image(c, xcb_drawable_t(drawable), xcb_gcontext_t(XGContextFromGC(gc)), uint16_t(image_->width),
-                      uint16_t(image_->height), uint16_t(r.left), uint16_t(r.top), uint16_t(r.width()),
-                      uint16_t(r.height()), int16_t(r.left), int16_t(r.top), uint8_t(image_->depth),
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, xcb_shm_seg_t(segment_->info.shmseg), 0);
-    xcb_flush(c);
-    took_in_ = xcb_total_read(c) != read;
+    if (!r.empty())
+        direct.shm_put(drawable, gc, segment_->info.shmseg, image_->width, image_->height, image_->depth, r);
     return true;
 #else
+    (void)direct;
     (void)drawable;
     (void)gc;
     (void)area;

@@ -10,6 +10,7 @@
 
 #include "screen/geometry.h"
 #include "screen/surface.h"
+#include "screen/x11/direct.h"
 #include "screen/x11/pixel_format.h"
 
 namespace w16::x11 {
@@ -30,17 +31,11 @@ public:
     // Converts the framebuffer rectangle r (framebuffer pixels, stride pixels a row)
     // into the image at scale.
     void update(const Pixel* pixels, int stride, const Rect& r, int scale);
-    // Inverts the image rectangle r (image pixels), as the caret shows.
-    void invert(const Rect& r);
     // Sends the image rectangle r (image pixels) to the same place in drawable.
     void put(Drawable drawable, GC gc, const Rect& r);
-    // Sends the image rectangle r and flushes the connection without reading from it, as
-    // Xlib's flush would after writing; false where this cannot be done (no shared
-    // memory, or no xcb), and put() and XFlush must serve. took_in() then tells whether
-    // the flush took in what the server had sent, which a poll of the socket no longer
-    // sees and Xlib has yet to be given.
-    bool put_and_flush(Drawable drawable, GC gc, const Rect& r);
-    bool took_in() const { return took_in_; }
+    // The same through direct, where the image is in shared memory and direct is
+    // available; false otherwise, and put() must serve.
+    bool put_direct(Direct& direct, Drawable drawable, GC gc, const Rect& r);
 
 private:
     bool attach_shared(int height);
@@ -49,8 +44,6 @@ private:
     XImage* image_;
     PixelFormat format_;
     bool shared_ = false;
-    bool took_in_ = false;
-    void* connection_ = nullptr;  // the display's xcb connection, once asked for
     struct Shared;
     std::unique_ptr<Shared> segment_;
     std::unique_ptr<char[]> plain_;  // the pixels when not shared

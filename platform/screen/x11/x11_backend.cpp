@@ -21,6 +21,7 @@
 
 #include "screen/cp1252.h"
 #include "screen/event_fd.h"
+#include "screen/x11/direct.h"
 #include "screen/x11/keys.h"
 #include "screen/x11/put_plan.h"
 #include "screen/x11/screen_image.h"
@@ -91,12 +92,15 @@ struct X11Backend::Impl {
     // last wait found nothing to read, and nothing has been asked of the server since.
     bool drained = false;
     bool quiet = false;
-    // The caret (framebuffer pixels, on the screen) and whether the image holds it
-    // inverted now.
+    // The caret, in window pixels, and whether the window shows it: the server inverts
+    // it there with caret_gc, a fill that XORs every channel's bits, which gives what
+    // converting the inverted framebuffer pixels gives. The image never holds it.
     std::vector<Rect> caret;
     uint64_t caret_epoch = 0;
     uint64_t caret_half = 500;
     bool caret_shown = false;
+    GC caret_gc = nullptr;
+    std::unique_ptr<x11::Direct> direct;
     std::string display_name;
 
     ~Impl() {
@@ -106,6 +110,7 @@ struct X11Backend::Impl {
         image.reset();
         free_cursors();
         if (gc) XFreeGC(d, gc);
+        if (caret_gc) XFreeGC(d, caret_gc);
         if (window) XDestroyWindow(d, window);
         if (colormap) XFreeColormap(d, colormap);
     }
@@ -152,15 +157,21 @@ struct X11Backend::Impl {
         return {r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
     }
 
+    // Puts region (framebuffer pixels, or window pixels) from the image, and the caret
+    // over what the puts covered where it shows.
     void send(const Region& region, bool framebuffer_pixels) {
+        Region covered;
         auto put = [&](const Rect& r) {
-            image->put(window, gc, framebuffer_pixels ? scaled(r) : r);
+            const Rect w = framebuffer_pixels ? scaled(r) : r;
+            image->put(window, gc, w);
             ++requests;
+            if (caret_shown) covered.add(w);
         };
-        // One rectangle, as a blink's cell, needs no plan.
+        // One rectangle, as a small present, needs no plan.
         if (region.rects().size() == 1) put(region.rects()[0]);
         else
             for (const Rect& r : x11::plan_puts(region)) put(r);
+        if (caret_shown) invert_caret(&covered, false);
     }
 
     Rect screen() const { return {0, 0, width, height}; }
@@ -173,41 +184,72 @@ struct X11Backend::Impl {
         if (caret.empty() || lost) return UINT64_MAX;
         return now + caret_half - since_caret_epoch(now) % caret_half;
     }
-    void invert_caret(const Rect& within) {
-        for (const Rect& c : caret) {
-            const Rect r = c.intersect(within);
-            if (r.empty()) continue;
-            image->invert(scaled(r));
-            pending.add(r);
+    // Inverts the caret in the window, within `within` (window pixels) or all of it.
+    void invert_caret(const Region* within, bool through_direct) {
+        std::vector<Rect> pieces;
+        if (within)
+            for (const Rect& c : caret)
+                for (const Rect& w : within->rects())
+                    if (Rect p = c.intersect(w); !p.empty()) pieces.push_back(p);
+        const std::vector<Rect>& rects = within ? pieces : caret;
+        if (rects.empty()) return;
+        if (through_direct) {
+            direct->fill(window, caret_gc, rects.data(), rects.size());
+            return;
         }
+        std::vector<XRectangle> x;
+        for (const Rect& r : rects)
+            x.push_back({short(r.left), short(r.top), (unsigned short)(r.width()), (unsigned short)(r.height())});
+        XFillRectangles(display.get(), window, caret_gc, x.data(), int(x.size()));
     }
-    // Turns the caret in the image on or off as its time asks; true when that changed it.
-    bool blink(uint64_t now) {
-        if (caret_due(now) == caret_shown) return false;
-        invert_caret(screen());
-        caret_shown = !caret_shown;
-        return true;
-    }
-
-    // Sends what present() held back. True when that may have taken in events that
-    // neither a look at Xlib's queue nor a poll of the socket would see.
-    bool flush() {
-        if (pending.empty() || lost) return false;
-        last_send = steady_ns();
-        // One rectangle (a blink's cell, a small present) goes without the read that
-        // Xlib's flush makes after writing, which on an idle session finds nothing.
-        if (pending.rects().size() == 1 && image->put_and_flush(window, gc, scaled(pending.rects()[0]))) {
-            ++requests;
-            pending.clear();
-            if (!image->took_in()) return false;
+    // Sends what was asked, through direct or through Xlib. True when that may have taken
+    // in events that neither a look at Xlib's queue nor a poll of the socket would see.
+    bool send_now(bool through_direct) {
+        if (through_direct) {
+            if (!direct->flush()) return false;
             drained = false;
             return true;
         }
-        send(pending, true);
-        pending.clear();
         XFlush(display.get());  // which reads the connection after writing
         drained = true;
         return !nothing_queued();
+    }
+    // Turns the caret on or off as its time asks, at once; true when that changed it.
+    // input then tells whether events may wait that a poll of the socket would not see.
+    bool blink(uint64_t now, bool& input) {
+        if (lost || caret_due(now) == caret_shown) return false;
+        caret_shown = !caret_shown;
+        quiet = false;
+        invert_caret(nullptr, direct->available());
+        input = send_now(direct->available());
+        return true;
+    }
+    bool blink(uint64_t now) {
+        bool input = false;
+        return blink(now, input);
+    }
+
+    // Sends what present() held back; true as send_now.
+    bool flush() {
+        if (pending.empty() || lost) return false;
+        last_send = steady_ns();
+        // One rectangle (a small present) goes without the read that Xlib's flush makes
+        // after writing.
+        if (pending.rects().size() == 1) {
+            const Rect w = scaled(pending.rects()[0]);
+            if (image->put_direct(*direct, window, gc, w)) {
+                ++requests;
+                pending.clear();
+                if (caret_shown) {
+                    const Region covered(w);
+                    invert_caret(&covered, true);
+                }
+                return send_now(true);
+            }
+        }
+        send(pending, true);
+        pending.clear();
+        return send_now(false);
     }
 
     // Something other than presenting went to the server.
@@ -460,6 +502,12 @@ struct X11Backend::Impl {
         gc = XCreateGC(d, window, 0, nullptr);
         XSetGraphicsExposures(d, gc, False);
         XFlushGC(d, gc);  // puts may be sent past Xlib, which would not send the change then
+        XGCValues inverting{};
+        inverting.function = GXxor;
+        inverting.foreground = visual->red_mask | visual->green_mask | visual->blue_mask;
+        inverting.graphics_exposures = False;
+        caret_gc = XCreateGC(d, window, GCFunction | GCForeground | GCGraphicsExposures, &inverting);
+        direct = std::make_unique<x11::Direct>(d);
         // Held keys then repeat as presses only, as Windows reports them.
         XkbSetDetectableAutoRepeat(d, True, nullptr);
 
@@ -542,7 +590,6 @@ void X11Backend::present_pixels(const Pixel* pixels, int width, int height, int 
         Rect r = piece.intersect(area);
         if (r.empty()) continue;
         m.image->update(pixels, stride, r, m.scale);
-        if (m.caret_shown) m.invert_caret(r);
         m.pending.add(r);
     }
     // A plan of that many pieces sends the bounds anyway; keep adding to it cheap.
@@ -587,7 +634,8 @@ void X11Backend::wait(int timeout_ms) {
         if (n != 0) return;
         now = clock_ms();
         if (now >= end) return;
-        if (m.blink(now) && m.flush()) {
+        bool input = false;
+        if (m.blink(now, input) && input) {
             m.quiet = false;
             return;
         }
@@ -598,15 +646,19 @@ void X11Backend::wake() { impl_->wake_fd.signal(); }
 
 void X11Backend::set_caret(const Region& area, uint64_t epoch_ms, int half_ms) {
     Impl& m = *impl_;
-    if (m.caret_shown) m.invert_caret(m.screen());
+    const bool direct = m.direct->available();
+    bool sent = false;
+    if (m.caret_shown && !m.lost) {
+        m.invert_caret(nullptr, direct);
+        sent = true;
+    }
     m.caret_shown = false;
     m.caret.clear();
     for (const Rect& r : area.rects())
-        if (Rect c = r.intersect(m.screen()); !c.empty()) m.caret.push_back(c);
+        if (Rect c = r.intersect(m.screen()); !c.empty()) m.caret.push_back(m.scaled(c));
     m.caret_epoch = epoch_ms;
     m.caret_half = uint64_t(std::max(1, half_ms));
-    m.blink(clock_ms());
-    if (!m.pending.empty() && (!m.tuning.coalesce || m.frame_passed())) m.flush();
+    if (!m.blink(clock_ms()) && sent) m.send_now(direct);
 }
 void X11Backend::watch_input(int fd) { impl_->watched = fd; }
 

@@ -6,8 +6,9 @@
 // held back goes out at the first poll() after the frame has passed, and at once in
 // wait(), since a session that waits is idle and its screen must be current.
 //
-// The caret is blinked here, in the image, by inverting its pixels: a blink during a
-// wait sends its cell and waits on, so an idle session with a caret does not wake.
+// The caret is blinked here: the server inverts its cell in the window, and a blink that
+// falls due during a wait is sent from inside it, so an idle session with a caret is
+// not woken for it. The image never holds the caret.
 //
 // Key events carry the character only when the key goes down. A key that types a
 // character but has no virtual-key code on a US keyboard (the national letters) comes
