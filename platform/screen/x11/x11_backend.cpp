@@ -660,6 +660,7 @@ void X11Backend::set_caret(const Region& area, uint64_t epoch_ms, int half_ms) {
     m.caret_half = uint64_t(std::max(1, half_ms));
     if (!m.blink(clock_ms()) && sent) m.send_now(direct);
 }
+
 void X11Backend::watch_input(int fd) { impl_->watched = fd; }
 
 void X11Backend::set_title(const std::string& title) {
