@@ -7,10 +7,12 @@
 namespace w16::testing {
 namespace {
 
-using ServerLostTest = BackendTest;
+// With or without a caret blinking (every 20 ms, sent from inside the waits).
+class ServerLostTest : public BackendTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(ServerLostTest, IsOneQuitWithAReasonAndNothingAfter) {
+TEST_P(ServerLostTest, IsOneQuitWithAReasonAndNothingAfter) {
     EXPECT_EQ(backend_->lost_reason(), "");
+    if (GetParam()) backend_->set_caret(Region(Rect{4, 4, 6, 20}), backend_->clock_ms(), 20);
     probe_.reset();  // Xlib would end the test process over the probe's broken connection
     server_->kill_now();
 
@@ -32,6 +34,7 @@ TEST_F(ServerLostTest, IsOneQuitWithAReasonAndNothingAfter) {
     backend_->present(screen, all);
     backend_->set_title("after");
     backend_->set_cursor(CursorImage{});
+    backend_->set_caret(Region(Rect{8, 8, 10, 24}), backend_->clock_ms(), 20);
     backend_->flush();
     backend_->sync();
     auto before = std::chrono::steady_clock::now();
@@ -41,6 +44,11 @@ TEST_F(ServerLostTest, IsOneQuitWithAReasonAndNothingAfter) {
     EXPECT_FALSE(backend_->poll(e));
     backend_.reset();  // closing the broken connection keeps the process too
 }
+
+INSTANTIATE_TEST_SUITE_P(Caret, ServerLostTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Blinking" : "None";
+                         });
 
 }  // namespace
 }  // namespace w16::testing
