@@ -697,7 +697,7 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // copied to its place in dest, and what stood in dest goes. The pixels under a copy
     // need not move, as the copy is written over them.
     std::vector<Rect>& still = scroll_still_;  // dest pixels whose source holds nothing that waits
-    still = dest.rects();
+    still.assign(dest.rects().begin(), dest.rects().end());
     if (!later_.empty()) {
         const Rect box = dest.bounds();
         const Rect source = box.offset(-dx, -dy);
@@ -785,7 +785,7 @@ void Surface::move_cells(const Region& dest, int dx, int dy) {
         free_cells_.clear();
         return;
     }
-    const std::vector<Rect>& pieces = dest.rects();
+    const auto& pieces = dest.rects();
     const Rect box = dest.bounds();
     // The cells are looked at one by one, which costs far less than the pixels of their
     // rows. One anchored in dest is overwritten: it is gone unless it moves itself. One
