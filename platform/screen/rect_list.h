@@ -53,29 +53,19 @@ public:
     bool empty() const { return size_ == 0; }
     Rect& operator[](size_t i) { return data()[i]; }
     const Rect& operator[](size_t i) const { return data()[i]; }
-    Rect& front() { return data()[0]; }
-    const Rect& front() const { return data()[0]; }
-    Rect& back() { return data()[size_ - 1]; }
-    const Rect& back() const { return data()[size_ - 1]; }
 
     // Keeps what it has allocated, so that a list cleared and refilled stays cheap.
     void clear() { size_ = 0; }
     void push_back(const Rect& r) {
+        const Rect copy = r;  // r may lie in the storage that growing frees
         if (size_ == capacity_) grow(size_ + 1);
-        data()[size_++] = r;
+        data()[size_++] = copy;
     }
+    // first..last must not lie in this list: growing frees its storage.
     void append(const Rect* first, const Rect* last) {
         const size_t n = size_t(last - first);
         if (size_ + n > capacity_) grow(size_ + n);
         std::copy(first, last, data() + size_);
-        size_ += n;
-    }
-    void insert(const_iterator at, const Rect* first, const Rect* last) {
-        const size_t offset = size_t(at - begin()), n = size_t(last - first);
-        if (size_ + n > capacity_) grow(size_ + n);
-        Rect* d = data();
-        std::copy_backward(d + offset, d + size_, d + size_ + n);
-        std::copy(first, last, d + offset);
         size_ += n;
     }
     iterator erase(const_iterator first, const_iterator last) {
@@ -85,7 +75,6 @@ public:
         size_ -= size_t(last - first);
         return to;
     }
-    iterator erase(const_iterator at) { return erase(at, at + 1); }
     void swap(RectList& o) noexcept {
         RectList t(std::move(o));
         o = std::move(*this);
@@ -93,9 +82,6 @@ public:
     }
 
     friend bool operator==(const RectList& a, const RectList& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-    friend bool operator==(const RectList& a, const std::vector<Rect>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 

@@ -140,11 +140,11 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
 }
 
 const uint32_t* ScrollPictures::get(int width, int height, bool vertical, bool bar) {
-    for (const Picture& p : pictures_)
-        if (p.width == width && p.height == height && p.bar == bar && (!bar || p.vertical == vertical))
-            return p.pixels.data();
+    std::vector<Picture>& pictures = bar ? bars_ : thumbs_;
+    for (const Picture& p : pictures)
+        if (p.width == width && p.height == height && (!bar || p.vertical == vertical)) return p.pixels.data();
     // Windows of many sizes come and go; a few pictures serve those on the screen.
-    if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
+    if (pictures.size() >= 8) pictures.erase(pictures.begin());
     Surface canvas(width, height);
     const Rect all_of{0, 0, width, height};
     const Region all(all_of);
@@ -155,9 +155,8 @@ const uint32_t* ScrollPictures::get(int width, int height, bool vertical, bool b
         draw_button_face(canvas, all, inset(all_of, 1), false);
     }
     const Pixel* drawn = canvas.pixels();
-    pictures_.push_back({width, height, vertical, bar,
-                         std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
-    return pictures_.back().pixels.data();
+    pictures.push_back({width, height, vertical, std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
+    return pictures.back().pixels.data();
 }
 
 bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,

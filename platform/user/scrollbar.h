@@ -82,11 +82,14 @@ public:
 private:
     struct Picture {
         int width, height;
-        bool vertical, bar;
+        bool vertical;
         std::vector<uint32_t> pixels;
     };
     const uint32_t* get(int width, int height, bool vertical, bool bar);
-    std::vector<Picture> pictures_;
+    // Thumbs and bars are kept apart: a move holds one of each, and making the one must
+    // never drop the other to make room.
+    std::vector<Picture> thumbs_;
+    std::vector<Picture> bars_;
     std::vector<uint32_t> scratch_;
 };
 

@@ -290,6 +290,32 @@ TEST_F(ScrollPaint, ThumbMoveEqualsAWholePaint) {
     }
 }
 
+// The pictures are kept for a few sizes only: bars of many lengths and two thicknesses
+// (a window narrower than a bar makes a thinner one, with a thinner thumb), in an order
+// that makes each move's bar or thumb push out older pictures, still move their thumbs as
+// a whole paint shows them.
+TEST_F(ScrollPaint, ThumbMovesThroughManyBarSizesEqualWholePaints) {
+    ScrollPictures pictures;
+    std::vector<Rect> bars;
+    for (int i = 0; i < 7; ++i) bars.push_back({5, 5, 22, 120 + 12 * i});
+    bars.push_back({5, 5, 15, 150});
+    bars.push_back(bars[1]);
+    bars.push_back(bars[0]);
+    for (const Rect& r : bars) {
+        Surface moved(40, 220), whole(40, 220);
+        for (Surface* s : {&moved, &whole}) s->fill_rect(Region(s->bounds()), s->bounds(), make_pixel(1, 2, 3));
+        const ScrollGeometry before = scroll_geometry(r, true, {0, 100, 30});
+        const ScrollGeometry after = scroll_geometry(r, true, {0, 100, 70});
+        paint_scroll_bar(moved, Region(moved.bounds()), before);
+        ASSERT_TRUE(paint_thumb_move(moved, Region(moved.bounds()), after, before.thumb, pictures)) << r.bottom;
+        paint_scroll_bar(whole, Region(whole.bounds()), after);
+        int differ = 0;
+        for (int y = 0; y < 220; ++y)
+            for (int x = 0; x < 40; ++x) differ += moved.get(x, y) != whole.get(x, y);
+        EXPECT_EQ(differ, 0) << "bar " << r.width() << " x " << r.height();
+    }
+}
+
 TEST_F(ScrollPaint, ThumbMoveLeavesOtherChangesToAWholePaint) {
     const ScrollGeometry g = scroll_geometry(bar, true, {0, 100, 50});
     const ScrollGeometry none = scroll_geometry(bar, true, {0, 0, 0});
