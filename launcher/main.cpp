@@ -168,10 +168,19 @@ int main(int argc, char** argv) {
             if (real_time && c.kind == ScriptCommand::Kind::wait) {
                 // Once the last task has ended no time is waited for, as headless.
                 uint64_t end = scheduler.now() + uint64_t(c.numbers.empty() ? 0 : c.numbers[0]);
+                // Meanwhile the backend watches for those who join, as without a script.
+                if (join_server.listening()) {
+                    session.backend().watch_input(join_server.ready_fd());
+                    join_watched = true;
+                }
                 while (open && !scheduler.interrupted() && !scheduler.all_tasks_finished() &&
                        scheduler.now() < end) {
                     open = scheduler.pump_real_time(turn_ms(end));
                     join_server.poll(session);
+                }
+                if (join_watched) {
+                    session.backend().watch_input(-1);
+                    join_watched = false;
                 }
                 continue;
             }

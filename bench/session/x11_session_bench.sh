@@ -101,8 +101,12 @@ done
 idle "w16 VORMIC (no caret)" "$w16" --backend x11 VORMIC "$picture" -- "xterm 80x24" xterm -geometry 80x24
 awk -v a="${caret_cpu[*]}" -v b="${floor_cpu[*]}" 'BEGIN {
     n = split(a, w, " "); split(b, f, " ")
-    for (i = 1; i <= n; ++i) { cw += w[i]; cf += f[i]; r = r sprintf(" %.2f", w[i] / f[i]) }
-    printf "  w16 with a caret / floor: %.2f (pairs:%s); w16 above the floor: %.1f us CPU/s\n", cw / cf, r, (cw - cf) / n
+    # A floor that measured nothing (it ended early, as said above) gives no ratio.
+    for (i = 1; i <= n; ++i) {
+        if (f[i] > 0) { cw += w[i]; cf += f[i]; ++m; r = r sprintf(" %.2f", w[i] / f[i]) } else r = r " -"
+    }
+    if (cf > 0) printf "  w16 with a caret / floor: %.2f (pairs:%s); w16 above the floor: %.1f us CPU/s\n", cw / cf, r, (cw - cf) / m
+    else print "  w16 with a caret / floor: no floor measured"
 }'
 fi
 

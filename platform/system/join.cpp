@@ -96,8 +96,6 @@ bool fill_address(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-// The user the process at the other end of a connection runs as, or -1 when it cannot
-// be told.
 // Adds fd to the epoll set: it makes the set readable when it has something to read.
 bool watch(int set, int fd) {
     epoll_event e{};
@@ -106,6 +104,8 @@ bool watch(int set, int fd) {
     return ::epoll_ctl(set, EPOLL_CTL_ADD, fd, &e) == 0;
 }
 
+// The user the process at the other end of a connection runs as, or -1 when it cannot
+// be told.
 long peer_uid(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
@@ -181,9 +181,17 @@ bool JoinServer::listen(const std::string& path, std::string& error) {
 
 void JoinServer::poll(Session& session) {
     if (!socket_) return;
+    if (listen_paused_ && watch(ready_.get(), socket_.get())) listen_paused_ = false;
     for (;;) {
         UniqueFd c(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!c) break;
+        if (!c) {
+            // Out of descriptors, say: the socket stays readable and would end every wait
+            // at once. It leaves the set until the next turn that something else brings.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED &&
+                !listen_paused_)
+                listen_paused_ = ::epoll_ctl(ready_.get(), EPOLL_CTL_DEL, socket_.get(), nullptr) == 0;
+            break;
+        }
         if (peer_uid(c.get()) == long(geteuid()) && watch(ready_.get(), c.get()))
             clients_.push_back({std::move(c), {}, 0});
     }

@@ -71,6 +71,7 @@ private:
     };
     UniqueFd socket_;
     UniqueFd ready_;  // an epoll set of the socket and the clients not yet given a task
+    bool listen_paused_ = false;  // the socket is out of the set after a failed accept
     std::string path_;
     std::vector<Client> clients_;
 };

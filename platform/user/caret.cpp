@@ -71,9 +71,7 @@ void WindowManager::give_caret_to(Backend& backend) {
         area = visible_region(*window(caret_.owner), true);
         area.intersect(cell);
     }
-    const RectList &now = area.rects(), &given = given_caret_.rects();
-    if (std::equal(now.begin(), now.end(), given.begin(), given.end()) &&
-        (area.empty() || caret_.epoch == given_epoch_))
+    if (area.rects() == given_caret_.rects() && (area.empty() || caret_.epoch == given_epoch_))
         return;
     backend.set_caret(area, session_.scheduler().backend_clock_at(caret_.epoch), kBlinkMs);
     given_caret_ = std::move(area);

@@ -221,7 +221,9 @@ struct X11Backend::Impl {
         caret_shown = !caret_shown;
         quiet = false;
         invert_caret(nullptr, direct->available());
-        input = send_now(direct->available());
+        // A server found gone while sending counts as input: the wait must end and let
+        // the session see it, or it would sleep on with nothing to wake it.
+        input = send_now(direct->available()) || lost;
         return true;
     }
     bool blink(uint64_t now) {
