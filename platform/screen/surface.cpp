@@ -574,7 +574,12 @@ void Surface::draw_text(const Region& clip, int x, int y, const Glyphs& font, co
     Rect line{int(x + first * w), y, int(std::min<int64_t>(x + last * w, width_)), y + h};
     const uint8_t* const chars = reinterpret_cast<const uint8_t*>(text);
     const bool cells_in_view = record_text && y >= 0;
-    if (deferred_ && opaque && w <= 8 && draw_text_later(clip, line, font, chars + first, last - first, fg, bg, cells_in_view))
+    // Text over a row whose cells are in the map (one read since it was drawn) is drawn
+    // at once: its cells are then replaced in place, which costs less than forgetting
+    // them for new ones that wait.
+    const bool row_in_map = cells_in_view && y < height_ && row_cells_[size_t(y)] != 0;
+    if (deferred_ && opaque && w <= 8 && !row_in_map &&
+        draw_text_later(clip, line, font, chars + first, last - first, fg, bg, cells_in_view))
         return;
     // Transparent glyphs show what lies under them, and either kind is compared with it.
     cover(line, Cover::keep);
