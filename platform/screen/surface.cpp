@@ -286,10 +286,7 @@ void Surface::WaitingList::remove(size_t i) {
 
 void Surface::WaitingList::shift(size_t i, int dx, int dy) {
     Waiting& w = items_[i];
-    w.rect = w.rect.offset(dx, dy);
-    if (!w.cells.empty()) w.cells = w.cells.offset(dx, dy);
-    w.x += dx;
-    w.y += dy;
+    w.move_by(dx, dy);
     rect_keys_[i] = key(w.rect);
     reach_keys_[i] = key(w.rect.unite(w.cells));
 }
@@ -349,13 +346,11 @@ Surface::Waiting Surface::Waiting::piece(const Rect& part) const {
     return run ? text(part, run, x, y) : fill(part, color);
 }
 
-Surface::Waiting Surface::Waiting::moved(int dx, int dy) const {
-    Waiting w = *this;
-    w.rect = rect.offset(dx, dy);
-    if (!cells.empty()) w.cells = cells.offset(dx, dy);
-    w.x += dx;
-    w.y += dy;
-    return w;
+void Surface::Waiting::move_by(int dx, int dy) {
+    rect = rect.offset(dx, dy);
+    if (!cells.empty()) cells = cells.offset(dx, dy);
+    x += dx;
+    y += dy;
 }
 
 void Surface::write_waiting(const Waiting& w) {
@@ -736,7 +731,9 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
             for (const Rect& d : dest.rects()) {
                 const Rect from = w.rect.intersect(d.offset(-dx, -dy));
                 if (from.empty()) continue;
-                later_.push(w.piece(from).moved(dx, dy));
+                Waiting copy = w.piece(from);
+                copy.move_by(dx, dy);
+                later_.push(std::move(copy));
                 copied.push_back(from.offset(dx, dy));
             }
             // What of it stood in dest goes; the rest stays.

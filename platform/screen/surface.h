@@ -164,9 +164,9 @@ private:
 
         static Waiting fill(const Rect& r, Pixel color) { return {r, color, nullptr, 0, 0, {}}; }
         static Waiting text(const Rect& r, std::shared_ptr<const Run> run, int x, int y);
-        // The same drawing over part of its rectangle, or moved.
+        // The same drawing over part of its rectangle.
         Waiting piece(const Rect& part) const;
-        Waiting moved(int dx, int dy) const;
+        void move_by(int dx, int dy);
     };
     // What waits, with the rectangles kept apart as well, so that the look for what a
     // drawing meets runs over them alone. Order means nothing.
@@ -247,7 +247,7 @@ private:
     int max_cell_height_ = 0;
     Region damage_;
     WaitingList later_;
-    std::vector<Waiting> cut_;  // cover's and scroll's working list, kept to save allocating it
+    std::vector<Waiting> cut_;  // cover's working list, kept to save allocating it
     std::vector<Rect> text_pieces_;  // draw_text_later's, likewise
     std::vector<Rect> scroll_still_, scroll_copied_, scroll_rest_, rect_scratch_;  // scroll's
     bool deferred_ = true;
