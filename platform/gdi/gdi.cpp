@@ -10,10 +10,7 @@ namespace w16 {
 
 namespace {
 
-// Handle ranges: stock objects sit at fixed handles, so GetStockObject needs no table
-// look-up and can never collide with a created object or with a COLOR_x + 1 brush.
-constexpr HANDLE stock_base = 0x0100;
-constexpr int stock_count = SYSTEM_FIXED_FONT + 1;
+// Handle ranges, above the stock objects' fixed handles.
 constexpr HANDLE object_first = 0x1000;
 constexpr HANDLE object_last = 0x7FFF;
 constexpr HANDLE dc_first = 0x8000;
@@ -30,10 +27,11 @@ Rect normalized(int x, int y, int w, int h) {
 
 }  // namespace
 
-Gdi::Gdi(Surface& screen) : screen_(screen), object_cursor_(object_first), dc_cursor_(dc_first) {
+Gdi::Gdi(Surface& screen)
+    : screen_(screen), objects_(object_first, object_last), dcs_(dc_first, dc_last) {
     auto add = [&](int index, GdiObject o) {
         o.stock = true;
-        objects_[HANDLE(stock_base + index)] = o;
+        stock_[size_t(index)] = o;
     };
     auto brush = [](Pixel c) { return GdiObject{GdiKind::brush, true, false, 0, c, nullptr}; };
     add(WHITE_BRUSH, brush(make_pixel(255, 255, 255)));
@@ -52,52 +50,31 @@ Gdi::Gdi(Surface& screen) : screen_(screen), object_cursor_(object_first), dc_cu
     add(DEFAULT_PALETTE, GdiObject{GdiKind::palette, true, false, 0, 0, nullptr});
 }
 
-HANDLE Gdi::next_handle(HANDLE first, HANDLE last, HANDLE& cursor) const {
-    for (int tries = 0; tries <= last - first; ++tries) {
-        HANDLE h = cursor;
-        cursor = cursor >= last ? first : HANDLE(cursor + 1);
-        if (!objects_.count(h) && !dcs_.count(h)) return h;
-    }
-    return 0;
-}
-
 // ---------------------------------------------------------------- device contexts
 
 HDC Gdi::create_dc(HWND hwnd, Point origin, const Region& clip) {
-    HDC h = next_handle(dc_first, dc_last, dc_cursor_);
-    if (!h) return 0;
-    DeviceContext d;
-    d.hwnd = hwnd;
-    d.origin = origin;
-    d.clip = clip;
-    d.font = stock_object(SYSTEM_FONT);
-    d.brush = stock_object(WHITE_BRUSH);
-    d.pen = stock_object(BLACK_PEN);
-    if (spare_dc_) {
-        spare_dc_.key() = h;
-        spare_dc_.mapped() = std::move(d);
-        dcs_.insert(std::move(spare_dc_));
-    } else {
-        dcs_.emplace(h, std::move(d));
-    }
+    HDC h = create_dc(hwnd, origin);
+    if (h) dcs_.find(h)->clip = clip;
     return h;
 }
 
-bool Gdi::release_dc(HDC hdc) {
-    auto entry = dcs_.extract(hdc);
-    if (!entry) return false;
-    spare_dc_ = std::move(entry);
-    return true;
+HDC Gdi::create_dc(HWND hwnd, Point origin) {
+    DeviceContext d;
+    d.hwnd = hwnd;
+    d.origin = origin;
+    d.font = stock_handle(SYSTEM_FONT);
+    d.brush = stock_handle(WHITE_BRUSH);
+    d.pen = stock_handle(BLACK_PEN);
+    return dcs_.add(std::move(d));
 }
+
+bool Gdi::release_dc(HDC hdc) { return dcs_.erase(hdc); }
 
 void Gdi::release_dcs_of(HWND hwnd) {
-    std::erase_if(dcs_, [&](const auto& entry) { return entry.second.hwnd == hwnd; });
+    dcs_.erase_if([&](HDC, const DeviceContext& d) { return d.hwnd == hwnd; });
 }
 
-DeviceContext* Gdi::dc(HDC hdc) {
-    auto it = dcs_.find(hdc);
-    return it == dcs_.end() ? nullptr : &it->second;
-}
+DeviceContext* Gdi::dc(HDC hdc) { return dcs_.find(hdc); }
 
 void Gdi::set_dc_clip(HDC hdc, const Region& clip) {
     if (DeviceContext* d = dc(hdc)) d->clip = clip;
@@ -112,52 +89,54 @@ const Font& Gdi::dc_font(HDC hdc) {
 // ---------------------------------------------------------------- objects
 
 const GdiObject* Gdi::object(HGDIOBJ handle) const {
-    auto it = objects_.find(handle);
-    return it == objects_.end() ? nullptr : &it->second;
+    if (handle >= stock_base && handle < stock_base + stock_count) {
+        const std::optional<GdiObject>& o = stock_[size_t(handle - stock_base)];
+        return o ? &*o : nullptr;
+    }
+    return objects_.find(handle);
 }
 
 HGDIOBJ Gdi::stock_object(int index) const {
     if (index < 0 || index >= stock_count) return 0;
-    HANDLE h = HANDLE(stock_base + index);
-    return objects_.count(h) ? h : 0;  // 9 is not a stock object
+    return stock_[size_t(index)] ? stock_handle(index) : 0;  // 9 is not a stock object
+}
+
+size_t Gdi::object_count() const {
+    return objects_.size() + size_t(std::count_if(stock_.begin(), stock_.end(),
+                                                  [](const auto& o) { return o.has_value(); }));
 }
 
 HBRUSH Gdi::create_solid_brush(COLORREF color, HTASK owner) {
-    HANDLE h = next_handle(object_first, object_last, object_cursor_);
-    if (!h) return 0;
-    objects_[h] = GdiObject{GdiKind::brush, false, false, owner, pixel_from_colorref(color), nullptr};
-    return h;
+    return objects_.add(GdiObject{GdiKind::brush, false, false, owner, pixel_from_colorref(color), nullptr});
 }
 
 bool Gdi::selected_anywhere(HGDIOBJ handle) const {
-    for (const auto& [h, d] : dcs_)
-        if (d.font == handle || d.brush == handle || d.pen == handle) return true;
-    return false;
+    bool found = false;
+    dcs_.for_each([&](HDC, const DeviceContext& d) {
+        found = found || d.font == handle || d.brush == handle || d.pen == handle;
+    });
+    return found;
 }
 
 bool Gdi::delete_object(HGDIOBJ handle) {
-    auto it = objects_.find(handle);
-    if (it == objects_.end() || it->second.stock) return false;
+    // Stock objects are not in the table: they are never deleted.
+    if (!objects_.find(handle)) return false;
     // Windows 3.0 would leave the DC with a dangling handle; refusing keeps it valid.
     if (selected_anywhere(handle)) return false;
-    objects_.erase(it);
-    return true;
+    return objects_.erase(handle);
 }
 
 void Gdi::free_objects_of(HTASK task) {
     if (!task) return;
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (it->second.stock || it->second.owner != task) {
-            ++it;
-            continue;
-        }
-        for (auto& [h, d] : dcs_) {
-            if (d.brush == it->first) d.brush = stock_object(WHITE_BRUSH);
-            if (d.pen == it->first) d.pen = stock_object(BLACK_PEN);
-            if (d.font == it->first) d.font = stock_object(SYSTEM_FONT);
-        }
-        it = objects_.erase(it);
-    }
+    objects_.erase_if([&](HGDIOBJ h, const GdiObject& o) {
+        if (o.owner != task) return false;
+        dcs_.for_each([&](HDC, DeviceContext& d) {
+            if (d.brush == h) d.brush = stock_handle(WHITE_BRUSH);
+            if (d.pen == h) d.pen = stock_handle(BLACK_PEN);
+            if (d.font == h) d.font = stock_handle(SYSTEM_FONT);
+        });
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- brushes

@@ -8,12 +8,14 @@
 // the DC's origin on the screen; there is no mapping mode other than MM_TEXT.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
 
 #include <w16/windows.h>
 
 #include "gdi/font.h"
+#include "gdi/handle_table.h"
 #include "screen/region.h"
 #include "screen/surface.h"
 
@@ -53,6 +55,8 @@ public:
 
     // ---- device contexts (made and released by the window manager)
     HDC create_dc(HWND hwnd, Point origin, const Region& clip);
+    // The same with an empty clip, for a caller that builds the clip in place.
+    HDC create_dc(HWND hwnd, Point origin);
     bool release_dc(HDC hdc);
     // Releases every DC still held for hwnd (the window is going away).
     void release_dcs_of(HWND hwnd);
@@ -70,7 +74,7 @@ public:
     // Task clean-up: deletes what the task created, first putting the stock defaults
     // back into any DC that still holds one of them.
     void free_objects_of(HTASK task);
-    size_t object_count() const { return objects_.size(); }
+    size_t object_count() const;
 
     // ---- for the window manager's background erasing
     bool brush_color(HBRUSH brush, Pixel& color) const;
@@ -102,20 +106,21 @@ public:
                        const BITMAPINFO* info, UINT usage, DWORD rop);
 
 private:
-    HANDLE next_handle(HANDLE first, HANDLE last, HANDLE& cursor) const;
+    // Stock objects sit at fixed handles, so GetStockObject needs no table look-up and
+    // can never collide with a created object or with a COLOR_x + 1 brush.
+    static constexpr HANDLE stock_base = 0x0100;
+    static constexpr int stock_count = SYSTEM_FIXED_FONT + 1;
+    static constexpr HANDLE stock_handle(int index) { return HANDLE(stock_base + index); }
+
     bool brush_or_system_color(HBRUSH brush, bool system_colors, Pixel& color, bool& hollow) const;
     // What the three fills above share: later writes the pixels as Surface::fill_rect_later does.
     bool fill_with(const Region& clip, const Rect& screen_rect, HBRUSH brush, bool system_colors, bool later);
     bool selected_anywhere(HGDIOBJ handle) const;
 
     Surface& screen_;
-    std::unordered_map<HANDLE, GdiObject> objects_;
-    std::unordered_map<HDC, DeviceContext> dcs_;
-    // The entry of the last DC released, kept for the next: a paint takes one and gives
-    // it back, and would otherwise allocate it each time.
-    std::unordered_map<HDC, DeviceContext>::node_type spare_dc_;
-    HANDLE object_cursor_;
-    HANDLE dc_cursor_;
+    std::array<std::optional<GdiObject>, stock_count> stock_;  // 9 names none
+    HandleTable<GdiObject> objects_;                            // created by programs
+    HandleTable<DeviceContext> dcs_;
 };
 
 // The running session's GDI, which the GDI calls work on.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "gdi/gdi.h"
 #include "kernel/scheduler.h"
@@ -11,6 +12,26 @@
 #include "user/window_manager_parts.h"
 
 namespace w16 {
+
+namespace {
+
+// Calls f(window) for each window that may hide part of w: the visible siblings above
+// it and above each of its ancestors, and with client_only its visible children; stops
+// when f returns false.
+template <class F>
+void for_each_above(const Window& w, bool client_only, F f) {
+    const Window* c = &w;
+    for (const Window* p = w.parent; p; c = p, p = p->parent)
+        for (const Window* s : p->children) {
+            if (s == c) break;
+            if (s->visible() && !f(*s)) return;
+        }
+    if (client_only)
+        for (const Window* k : w.children)
+            if (k->visible() && !f(*k)) return;
+}
+
+}  // namespace
 
 Region WindowManager::footprint(const Window& w) { return visible_region(w, false); }
 
@@ -52,23 +73,35 @@ Region WindowManager::visible_region(const Window& w, bool client_only) {
             if (t->visible()) r.subtract(t->rect);
         return r;
     }
+    Rect box = visible_box(w, client_only);
+    Region r(box);
+    if (!box.empty())
+        for_each_above(w, client_only, [&](const Window& s) {
+            r.subtract(s.rect);
+            return !r.empty();
+        });
+    return r;
+}
+
+Rect WindowManager::visible_box(const Window& w, bool client_only) const {
     for (const Window* p = &w; p && p != desktop_.get(); p = p->parent)
         if (!p->visible()) return {};
-    Region r(client_only ? w.client : w.rect);
-    r.intersect(session_.screen().bounds());
-    // Clipped by every ancestor's client area, and by the siblings above each of them.
-    const Window* c = &w;
-    for (const Window* p = w.parent; p; c = p, p = p->parent) {
-        if (p != desktop_.get()) r.intersect(p->client);
-        for (const Window* s : p->children) {
-            if (s == c || r.empty()) break;
-            if (s->visible()) r.subtract(s->rect);
-        }
-    }
-    if (client_only)
-        for (const Window* k : w.children)
-            if (k->visible()) r.subtract(k->rect);
+    Rect r = (client_only ? w.client : w.rect).intersect(session_.screen().bounds());
+    for (const Window* p = w.parent; p && p != desktop_.get(); p = p->parent) r = r.intersect(p->client);
     return r;
+}
+
+std::optional<Rect> WindowManager::visible_rect(const Window& w, bool client_only) const {
+    if (&w == desktop_.get()) return std::nullopt;
+    Rect box = visible_box(w, client_only);
+    bool cut = false;
+    if (!box.empty())
+        for_each_above(w, client_only, [&](const Window& s) {
+            cut = !box.intersect(s.rect).empty();
+            return !cut;
+        });
+    if (cut) return std::nullopt;
+    return box;
 }
 
 void WindowManager::repaint_desktop(const Region& screen_region) {
@@ -76,9 +109,12 @@ void WindowManager::repaint_desktop(const Region& screen_region) {
 }
 
 void WindowManager::invalidate_screen_region(Window& w, const Region& screen_region, bool erase) {
+    for (const Rect& r : screen_region.rects()) invalidate_screen_rect(w, r, erase);
+}
+
+void WindowManager::invalidate_screen_rect(Window& w, const Rect& screen_rect, bool erase) {
     if (!w.visible() || &w == desktop_.get()) return;
-    Region r = screen_region;
-    r.intersect(w.client);
+    Rect r = screen_rect.intersect(w.client);
     if (r.empty()) return;
     w.update.add(r);
     list_for_paint(w);
@@ -92,7 +128,7 @@ void WindowManager::invalidate(Window& w, const Rect* client_rect, bool erase) {
         return;
     }
     Rect r = client_rect ? client_rect->offset(w.client.left, w.client.top) : w.client;
-    invalidate_screen_region(w, Region(r), erase);
+    invalidate_screen_rect(w, r, erase);
 }
 
 void WindowManager::validate(Window& w, const Rect* client_rect) {
@@ -139,12 +175,10 @@ HDC WindowManager::begin_paint(Window& w, PAINTSTRUCT* ps) {
     std::memset(ps, 0, sizeof(*ps));
     HWND hwnd = w.handle;
     if (caret_.owner == hwnd) ++caret_.hide_count;
-    Region update = w.update;
-    update.intersect(w.client);
-    Rect bounds = update.bounds();
-    Region clip = visible_region(w, true);
-    clip.intersect(update);
-    HDC hdc = session_.gdi().create_dc(hwnd, {w.client.left, w.client.top}, clip);
+    Rect bounds;
+    for (const Rect& r : w.update.rects()) bounds = bounds.unite(r.intersect(w.client));
+    HDC hdc = session_.gdi().create_dc(hwnd, {w.client.left, w.client.top});
+    if (DeviceContext* dc = session_.gdi().dc(hdc)) paint_clip(w, dc->clip);
     bool erase = w.erase;
     w.update.clear();
     w.erase = false;
@@ -161,6 +195,17 @@ HDC WindowManager::begin_paint(Window& w, PAINTSTRUCT* ps) {
         ps->rcPaint.bottom = INT(bounds.bottom - w.client.top);
     }
     return hdc;
+}
+
+void WindowManager::paint_clip(const Window& w, Region& clip) {
+    // What shows of the client area is inside it: the update region needs no cut to it.
+    if (std::optional<Rect> shown = visible_rect(w, true)) {
+        clip = w.update;
+        clip.intersect(*shown);
+        return;
+    }
+    clip = visible_region(w, true);
+    clip.intersect(w.update);
 }
 
 void WindowManager::end_paint(Window& w, const PAINTSTRUCT* ps) {
@@ -184,23 +229,32 @@ void WindowManager::scroll_window(Window& w, int dx, int dy, const Rect* scroll,
     if (scroll) area = area.intersect(scroll->offset(w.client.left, w.client.top));
     if (clip) area = area.intersect(clip->offset(w.client.left, w.client.top));
     if (area.empty() || (!dx && !dy)) return;
-    Region vis = visible_region(w, true);
-    vis.intersect(area);
+    // Where nothing covers the window, what shows of the area is one rectangle.
+    std::optional<Rect> shown = visible_rect(w, true);
+    if (shown) *shown = shown->intersect(area);
+    Region vis = shown ? Region(*shown) : visible_region(w, true);
+    if (!shown) vis.intersect(area);
     session_.screen().scroll(vis, area, dx, dy);
     // What the move filled from pixels that were on screen is valid; the rest of the
     // visible area (the uncovered strip, and what came from covered parts) is not.
-    Region valid = vis;
-    valid.offset(dx, dy);
-    valid.intersect(vis);
     Region invalid = vis;
-    invalid.subtract(valid);
+    if (shown) {
+        invalid.subtract(shown->offset(dx, dy).intersect(*shown));
+    } else {
+        Region valid = vis;
+        valid.offset(dx, dy);
+        valid.intersect(vis);
+        invalid.subtract(valid);
+    }
     // Pending invalid parts move with the contents.
-    Region moved = w.update;
-    moved.intersect(area);
-    w.update.subtract(area);
-    moved.offset(dx, dy);
-    moved.intersect(area);
-    w.update.add(moved);
+    if (w.update.intersects(area)) {
+        Region moved = w.update;
+        moved.intersect(area);
+        w.update.subtract(area);
+        moved.offset(dx, dy);
+        moved.intersect(area);
+        w.update.add(moved);
+    }
     // Windows erases the uncovered area when it is painted.
     invalidate_screen_region(w, invalid, true);
     if (caret_.owner == w.handle && !scroll) {

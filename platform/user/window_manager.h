@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,11 @@ public:
 
     // ------------------------------------------------------------ painting
     Region visible_region(const Window& w, bool client_only);
+    // The same when it is one rectangle that nothing cuts into, found without a region.
+    std::optional<Rect> visible_rect(const Window& w, bool client_only) const;
     void invalidate(Window& w, const Rect* client_rect, bool erase);
     void invalidate_screen_region(Window& w, const Region& screen_region, bool erase);
+    void invalidate_screen_rect(Window& w, const Rect& screen_rect, bool erase);
     void validate(Window& w, const Rect* client_rect);
     bool has_paint(HTASK task);
     Window* window_needing_paint(HTASK task, HWND filter);
@@ -169,6 +173,11 @@ private:
     void remove_from_parent(Window& w);
     // What of the screen a window and its children show.
     Region footprint(const Window& w);
+    // w's rectangle (or client area) as far as the screen and its ancestors' client
+    // areas let it show, before what lies above or inside it; empty when it is hidden.
+    Rect visible_box(const Window& w, bool client_only) const;
+    // A paint's clip: what shows of the update region.
+    void paint_clip(const Window& w, Region& clip);
     // Takes a window off the screen, repainting what it covered.
     void hide(Window& w);
     // Whatever shows in area repaints it: the client parts are invalidated with erasing,
