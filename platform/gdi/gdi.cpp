@@ -74,15 +74,17 @@ void Gdi::release_dcs_of(HWND hwnd) {
     dcs_.erase_if([&](HDC, const DeviceContext& d) { return d.hwnd == hwnd; });
 }
 
-DeviceContext* Gdi::dc(HDC hdc) { return dcs_.find(hdc); }
-
 void Gdi::set_dc_clip(HDC hdc, const Region& clip) {
     if (DeviceContext* d = dc(hdc)) d->clip = clip;
 }
 
 const Font& Gdi::dc_font(HDC hdc) {
     const DeviceContext* d = dc(hdc);
-    const GdiObject* o = d ? object(d->font) : nullptr;
+    return d ? font_of(*d) : *stock_font(SYSTEM_FONT);
+}
+
+const Font& Gdi::font_of(const DeviceContext& d) const {
+    const GdiObject* o = object(d.font);
     return o && o->font ? *o->font : *stock_font(SYSTEM_FONT);
 }
 
@@ -205,8 +207,9 @@ HGDIOBJ Gdi::select_object(HDC hdc, HGDIOBJ handle) {
 }
 
 bool Gdi::get_text_metrics(HDC hdc, TEXTMETRIC* tm) {
-    if (!tm || !dc(hdc)) return false;
-    const Font& f = dc_font(hdc);
+    const DeviceContext* d = dc(hdc);
+    if (!tm || !d) return false;
+    const Font& f = font_of(*d);
     *tm = TEXTMETRIC{};
     tm->tmHeight = INT(f.height);
     tm->tmAscent = INT(f.ascent);
@@ -232,22 +235,24 @@ bool Gdi::text_out(HDC hdc, int x, int y, const char* text, int count) {
     DeviceContext* d = dc(hdc);
     if (!d || count < 0 || (count > 0 && !text)) return false;
     if (count == 0) return true;
-    screen_.draw_text(d->clip, d->origin.x + x, d->origin.y + y, dc_font(hdc), text, count,
+    screen_.draw_text(d->clip, d->origin.x + x, d->origin.y + y, font_of(*d), text, count,
                       pixel_from_colorref(d->text_color), pixel_from_colorref(d->bk_color),
                       d->bk_mode == OPAQUE);
     return true;
 }
 
 DWORD Gdi::get_text_extent(HDC hdc, const char* text, int count) {
-    if (!dc(hdc) || count <= 0 || !text) return 0;
-    const Font& f = dc_font(hdc);
+    const DeviceContext* d = dc(hdc);
+    if (!d || count <= 0 || !text) return 0;
+    const Font& f = font_of(*d);
     long width = std::min<long>(f.text_width(text, size_t(count)), 0xFFFF);
     return DWORD(MAKELONG(WORD(width), WORD(f.height)));
 }
 
 bool Gdi::get_char_width(HDC hdc, unsigned first, unsigned last, INT* widths) {
-    if (!dc(hdc) || !widths || first > last || last > 0xFF) return false;
-    const Font& f = dc_font(hdc);
+    const DeviceContext* d = dc(hdc);
+    if (!d || !widths || first > last || last > 0xFF) return false;
+    const Font& f = font_of(*d);
     for (unsigned ch = first; ch <= last; ++ch) widths[ch - first] = INT(f.advance(uint8_t(ch)));
     return true;
 }

@@ -60,7 +60,7 @@ public:
     bool release_dc(HDC hdc);
     // Releases every DC still held for hwnd (the window is going away).
     void release_dcs_of(HWND hwnd);
-    DeviceContext* dc(HDC hdc);
+    DeviceContext* dc(HDC hdc) { return dcs_.find(hdc); }
     void set_dc_clip(HDC hdc, const Region& clip);
     // The font selected into hdc; the default font for an invalid handle.
     const Font& dc_font(HDC hdc);
@@ -116,6 +116,7 @@ private:
     // What the three fills above share: later writes the pixels as Surface::fill_rect_later does.
     bool fill_with(const Region& clip, const Rect& screen_rect, HBRUSH brush, bool system_colors, bool later);
     bool selected_anywhere(HGDIOBJ handle) const;
+    const Font& font_of(const DeviceContext& d) const;
 
     Surface& screen_;
     std::array<std::optional<GdiObject>, stock_count> stock_;  // 9 names none

@@ -198,14 +198,16 @@ HDC WindowManager::begin_paint(Window& w, PAINTSTRUCT* ps) {
 }
 
 void WindowManager::paint_clip(const Window& w, Region& clip) {
-    // What shows of the client area is inside it: the update region needs no cut to it.
-    if (std::optional<Rect> shown = visible_rect(w, true)) {
-        clip = w.update;
-        clip.intersect(*shown);
+    std::optional<Rect> shown = visible_rect(w, true);
+    if (!shown) {
+        clip = visible_region(w, true);
+        clip.intersect(w.update);
         return;
     }
-    clip = visible_region(w, true);
-    clip.intersect(w.update);
+    clip = w.update;
+    // Most often all of the update region shows, and there is nothing to cut.
+    Rect all = w.update.bounds();
+    if (all.intersect(*shown) != all) clip.intersect(*shown);
 }
 
 void WindowManager::end_paint(Window& w, const PAINTSTRUCT* ps) {
