@@ -1,6 +1,7 @@
 // Update regions, BeginPaint's rectangle, ScrollWindow, the caret and the text capture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,124 @@ TEST(Painting, CaptureReadsTheScreenAsWindowsLatin1) {
     paint_text = false;
     std::string capture = s.text_capture();
     EXPECT_NE(capture.find("delta\n\u20AC caf\u00E9 \u201Cq\u201D ?\u0178"), std::string::npos) << capture;
+}
+
+// Paints and scrolls of a window that others may cover: whatever lies above it, inside
+// it or off the screen, the screen afterwards equals a repaint from nothing.
+struct Arrangement {
+    const char* name;
+    RECT window;         // the painted window, screen coordinates
+    RECT other;          // a second window; empty for none
+    bool other_is_child; // inside the painted window's client area instead of above it
+    bool other_shown;
+};
+
+Arrangement arrangement;
+HWND scroller = 0;
+int first_line = 0;  // the line drawn at the top of the client area
+int row = 0;         // line height
+
+LRESULT scroller_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+        RECT client;
+        GetClientRect(hwnd, &client);
+        for (int y = 0, line = first_line; y < client.bottom; y += row, ++line) {
+            char text[16];
+            int n = snprintf(text, sizeof text, "line %d", line);
+            TextOut(dc, 0, INT(y), text, INT(n));
+            RECT rest{INT(n * 8), INT(y), client.right, INT(y + row)};
+            FillRect(dc, &rest, GetStockObject(line % 2 ? GRAY_BRUSH : LTGRAY_BRUSH));
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+INT scroller_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = scroller_proc;
+    wc.hInstance = inst;
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = "scroller";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = GetStockObject(DKGRAY_BRUSH);
+    wc.lpszClassName = "other";
+    RegisterClass(&wc);
+    const Arrangement& a = arrangement;
+    scroller = CreateWindow("scroller", "Scroller", WS_OVERLAPPEDWINDOW, a.window.left, a.window.top,
+                            a.window.right - a.window.left, a.window.bottom - a.window.top, 0, 0, inst,
+                            nullptr);
+    ShowWindow(scroller, SW_SHOWNORMAL);
+    HDC dc = GetDC(scroller);
+    SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(scroller, dc);
+    row = tm.tmHeight;
+    if (a.other.right > a.other.left) {
+        DWORD style = (a.other_is_child ? WS_CHILD : WS_POPUP) | WS_BORDER;
+        HWND other = CreateWindow("other", "", style, a.other.left, a.other.top, a.other.right - a.other.left,
+                                  a.other.bottom - a.other.top, a.other_is_child ? scroller : 0, 0, inst,
+                                  nullptr);
+        if (a.other_shown) ShowWindow(other, SW_SHOWNORMAL);
+    }
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    return 0;
+}
+
+TEST(Painting, PaintsAndScrollsReachOnlyWhatShows) {
+    const Arrangement cases[] = {
+        {"alone", {20, 20, 320, 220}, {}, false, false},
+        {"covered at the bottom right", {20, 20, 320, 220}, {200, 120, 400, 300}, false, true},
+        {"covered in the middle", {20, 20, 320, 220}, {100, 80, 180, 140}, false, true},
+        {"beside another", {20, 20, 320, 220}, {340, 20, 500, 200}, false, true},
+        {"under a hidden window", {20, 20, 320, 220}, {100, 80, 180, 140}, false, false},
+        {"with a child", {20, 20, 320, 220}, {40, 30, 120, 90}, true, true},
+        {"partly off the screen", {500, 380, 800, 580}, {}, false, false},
+    };
+    for (const Arrangement& a : cases) {
+        SCOPED_TRACE(a.name);
+        arrangement = a;
+        first_line = 0;
+        w16::test::TestSession s;
+        HTASK t = s.start(scroller_main);
+        s.run_until_idle();
+        EXPECT_TRUE(s.repaint_differences().empty()) << "at the start";
+        s.in_task(t, [] { InvalidateRect(scroller, nullptr, TRUE); });
+        s.run_until_idle();
+        EXPECT_TRUE(s.repaint_differences().empty()) << "after a paint of everything";
+        s.in_task(t, [] {
+            RECT part{30, 10, 250, 70};
+            InvalidateRect(scroller, &part, FALSE);
+        });
+        s.run_until_idle();
+        EXPECT_TRUE(s.repaint_differences().empty()) << "after a paint of a part";
+        for (int lines : {2, -1, 3}) {
+            s.in_task(t, [&] {
+                first_line += lines;
+                ScrollWindow(scroller, 0, -lines * row, nullptr, nullptr);
+            });
+            s.run_until_idle();
+            EXPECT_TRUE(s.repaint_differences().empty()) << "after a scroll of " << lines;
+        }
+        s.in_task(t, [&] {
+            RECT part{0, 0, 150, 400};
+            first_line += 1;
+            ScrollWindow(scroller, 0, -row, &part, nullptr);
+            // Right of the part the lines did not move: draw them again as they are now.
+            RECT right{150, 0, 2000, 2000};
+            InvalidateRect(scroller, &right, FALSE);
+        });
+        s.run_until_idle();
+        EXPECT_TRUE(s.repaint_differences().empty()) << "after a scroll of a part";
+        s.close_all();
+    }
 }
 
 TEST(Caret, ShowAndHideNest) {
