@@ -151,6 +151,23 @@ ScrollGeometry nc_scroll_geometry(const NcState& st, const NcLayout& L, bool ver
                     : scroll_geometry(L.hscroll, false, st.hscroll);
 }
 
+const ScrollGeometry& ScrollBarShapes::get(const Rect& window, uint32_t style, bool menu, int bar) {
+    if (!valid_ || window != window_ || style != style_ || menu != menu_) {
+        NcState st;
+        st.window = window;
+        st.style = style;
+        st.menu = menu ? 1 : 0;
+        const NcLayout L = nc_layout(st);
+        bars_[SB_HORZ] = scroll_shape(L.hscroll, false);
+        bars_[SB_VERT] = scroll_shape(L.vscroll, true);
+        valid_ = true;
+        window_ = window;
+        style_ = style;
+        menu_ = menu;
+    }
+    return bars_[bar == SB_VERT ? SB_VERT : SB_HORZ];
+}
+
 int nc_hit_test(const NcState& st, const NcLayout& L, Point p) {
     if (!L.window.contains(p)) return HTNOWHERE;
     if (minimized(st.style)) return HTCAPTION;

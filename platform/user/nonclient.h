@@ -86,4 +86,20 @@ int nc_hit_test(const NcState& state, const NcLayout& layout, Point screen_point
 // The scroll-bar geometry of one of the window's bars.
 ScrollGeometry nc_scroll_geometry(const NcState& state, const NcLayout& layout, bool vertical);
 
+// A window's two scroll bars without their thumbs (scroll_shape), kept with what laid
+// them out: redrawing a bar whose thumb moved need not lay out the whole frame again.
+class ScrollBarShapes {
+public:
+    // For SB_HORZ or SB_VERT of a window with this rectangle, style and (for a top-level
+    // window) menu bar or none; laid out again only when one of them changed.
+    const ScrollGeometry& get(const Rect& window, uint32_t style, bool menu, int bar);
+
+private:
+    bool valid_ = false;
+    Rect window_;
+    uint32_t style_ = 0;
+    bool menu_ = false;
+    ScrollGeometry bars_[2];
+};
+
 }  // namespace w16

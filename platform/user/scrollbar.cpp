@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include <w16/windows.h>
 
@@ -32,15 +33,13 @@ int clamp_scroll_pos(const ScrollBarInfo& info, int pos) {
     return std::clamp(pos, info.min, info.max);
 }
 
-ScrollGeometry scroll_geometry(const Rect& bar, bool vertical, const ScrollBarInfo& info) {
+ScrollGeometry scroll_shape(const Rect& bar, bool vertical) {
     ScrollGeometry g;
     g.vertical = vertical;
     g.bar = bar;
     if (bar.empty()) return g;
     const int length = vertical ? bar.height() : bar.width();
     const int arrow = metric(vertical ? SM_CYVSCROLL : SM_CXHSCROLL);
-    const int thumb = metric(vertical ? SM_CYVTHUMB : SM_CXHTHUMB);
-
     if (length < 2 * arrow - 1) {
         // Too short for both arrows: each takes half, meeting in the middle.
         const int half = (length + 1) / 2;
@@ -50,16 +49,27 @@ ScrollGeometry scroll_geometry(const Rect& bar, bool vertical, const ScrollBarIn
     }
     g.arrow_first = along(g, 0, arrow);
     g.arrow_last = along(g, length - arrow, length);
-    const int shaft_first = arrow - 1, shaft_last = length - arrow + 1;
-    g.shaft = along(g, shaft_first, shaft_last);
+    g.shaft = along(g, arrow - 1, length - arrow + 1);
+    return g;
+}
 
-    const int travel = shaft_last - shaft_first - thumb;
-    if (info.max <= info.min || travel <= 0) return g;
+void place_thumb(ScrollGeometry& g, const ScrollBarInfo& info) {
+    g.thumb = {};
+    g.travel = 0;
+    if (g.shaft.empty()) return;
+    const int thumb = metric(g.vertical ? SM_CYVTHUMB : SM_CXHTHUMB);
+    const int travel = (g.vertical ? g.shaft.height() : g.shaft.width()) - thumb;
+    if (info.max <= info.min || travel <= 0) return;
     g.travel = travel;
     const int64_t range = int64_t(info.max) - info.min;
     const int64_t from_min = int64_t(clamp_scroll_pos(info, info.pos)) - info.min;
-    const int offset = int(rounded_div(from_min * travel, range));
-    g.thumb = along(g, shaft_first + offset, shaft_first + offset + thumb);
+    const int first = lead(g, g.shaft) + int(rounded_div(from_min * travel, range));
+    g.thumb = along(g, first, first + thumb);
+}
+
+ScrollGeometry scroll_geometry(const Rect& bar, bool vertical, const ScrollBarInfo& info) {
+    ScrollGeometry g = scroll_shape(bar, vertical);
+    place_thumb(g, info);
     return g;
 }
 
@@ -139,24 +149,25 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
     }
 }
 
-const uint32_t* ScrollPictures::get(int width, int height, bool vertical, bool bar) {
-    std::vector<Picture>& pictures = bar ? bars_ : thumbs_;
-    for (const Picture& p : pictures)
-        if (p.width == width && p.height == height && (!bar || p.vertical == vertical)) return p.pixels.data();
+const ScrollPictures::Picture& ScrollPictures::thumb_in_shaft(int across, int length,
+                                                               bool vertical) {
+    for (const Picture& p : pictures_)
+        if (p.across == across && p.length == length && p.vertical == vertical) return p;
     // Windows of many sizes come and go; a few pictures serve those on the screen.
-    if (pictures.size() >= 8) pictures.erase(pictures.begin());
+    if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
+    const int width = vertical ? across : 3 * length, height = vertical ? 3 * length : across;
     Surface canvas(width, height);
-    const Rect all_of{0, 0, width, height};
-    const Region all(all_of);
-    if (bar) {
-        paint_scroll_bar(canvas, all, scroll_geometry(all_of, vertical, {}));
-    } else {
-        draw_outline(canvas, all, all_of, sys_pixel(COLOR_WINDOWFRAME));
-        draw_button_face(canvas, all, inset(all_of, 1), false);
-    }
+    // A shaft whose ends lie outside the picture, so that only its sides are drawn.
+    ScrollGeometry g;
+    g.vertical = vertical;
+    g.bar = vertical ? Rect{0, -1, width, height + 1} : Rect{-1, 0, width + 1, height};
+    g.shaft = g.bar;
+    g.thumb = along(g, length + 1, 2 * length + 1);
+    paint_scroll_bar(canvas, Region(canvas.bounds()), g);
     const Pixel* drawn = canvas.pixels();
-    pictures.push_back({width, height, vertical, std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
-    return pictures.back().pixels.data();
+    pictures_.push_back({across, length, vertical, width,
+                         std::vector<uint32_t>(drawn, drawn + size_t(width) * height)});
+    return pictures_.back();
 }
 
 bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,
@@ -166,39 +177,29 @@ bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, c
         shown.height() != now.height() || shown.intersect(g.shaft) != shown)
         return false;
     if (shown == now) return true;
-    // Both thumbs span the bar's thickness: where the old one was, the bar shows what it
-    // shows without a thumb, and the new one is drawn over that, as a whole paint does.
-    const int bar_width = g.bar.width();
-    const uint32_t* bar = pictures.empty_bar(bar_width, g.bar.height(), g.vertical);
-    const uint32_t* thumb = pictures.thumb(now.width(), now.height());
-    auto bar_at = [&](const Rect& r) {
-        return bar + ptrdiff_t(r.top - g.bar.top) * bar_width + (r.left - g.bar.left);
+    const bool v = g.vertical;
+    const int length = v ? now.height() : now.width();
+    const ScrollPictures::Picture& picture = pictures.thumb_in_shaft(v ? now.width() : now.height(), length, v);
+    // Positions along the bar, on the screen.
+    const int from = v ? shown.top : shown.left;
+    const int to = v ? now.top : now.left;
+    const int inside_first = (v ? g.shaft.top : g.shaft.left) + 1;
+    const int inside_last = (v ? g.shaft.bottom : g.shaft.right) - 1;
+    // Draws [first, last) along the bar from the picture, starting at its offset `at`.
+    auto copy = [&](int first, int last, int at) {
+        const Rect r = v ? Rect{now.left, first, now.right, last} : Rect{first, now.top, last, now.bottom};
+        s.draw_pixels(clip, r.left, r.top, r.width(), r.height(), picture.at(at), picture.stride);
     };
-    const Rect span = shown.unite(now);
-    const bool apart = g.vertical ? span.height() > shown.height() + now.height()
-                                  : span.width() > shown.width() + now.width();
-    if (apart) {
-        s.draw_pixels(clip, shown.left, shown.top, shown.width(), shown.height(), bar_at(shown), bar_width);
-        s.draw_pixels(clip, now.left, now.top, now.width(), now.height(), thumb, now.width());
+    if (std::abs(to - from) <= length) {
+        // Both places in one copy, the new thumb at the picture's middle.
+        const int first = std::max(std::min(from, to), std::min(to, inside_first));
+        const int last = std::min(std::max(from, to) + length, std::max(to + length, inside_last));
+        copy(first, last, first - to + length);
         return true;
     }
-    // Together they make one rectangle: composed, it goes in one copy. Across a
-    // vertical bar the rows of both pictures are whole rows of the span.
-    std::vector<uint32_t>& picture = pictures.scratch();
-    const int w = span.width(), h = span.height();
-    picture.resize(size_t(w) * h);
-    const uint32_t* from = bar_at(span);
-    uint32_t* to = picture.data() + ptrdiff_t(now.top - span.top) * w + (now.left - span.left);
-    if (w == bar_width && now.width() == w) {
-        std::copy_n(from, size_t(w) * h, picture.data());
-        std::copy_n(thumb, size_t(now.width()) * now.height(), to);
-    } else {
-        for (int y = 0; y < h; ++y)
-            std::copy_n(from + ptrdiff_t(y) * bar_width, w, picture.data() + ptrdiff_t(y) * w);
-        for (int y = 0; y < now.height(); ++y)
-            std::copy_n(thumb + ptrdiff_t(y) * now.width(), now.width(), to + ptrdiff_t(y) * w);
-    }
-    s.draw_pixels(clip, span.left, span.top, w, h, picture.data(), w);
+    const int first = std::max(from, inside_first), last = std::min(from + length, inside_last);
+    copy(first, last, 0);
+    copy(to, to + length, length);
     return true;
 }
 

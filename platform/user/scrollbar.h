@@ -6,6 +6,7 @@
 // line, and the thumb at min lies on the first of these lines, at max on the second.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct ScrollGeometry {
 // two shortened arrows and no shaft.
 ScrollGeometry scroll_geometry(const Rect& bar, bool vertical, const ScrollBarInfo& info);
 
+// The same in two steps, for a caller that keeps a bar's parts while its thumb moves:
+// the bar without a thumb, then the thumb (and travel) for info.
+ScrollGeometry scroll_shape(const Rect& bar, bool vertical);
+void place_thumb(ScrollGeometry& g, const ScrollBarInfo& info);
+
 // SB_LINEUP, SB_PAGEUP, SCROLL_THUMB, SB_PAGEDOWN, SB_LINEDOWN or SCROLL_NONE.
 int scroll_part_at(const ScrollGeometry& g, Point p);
 
@@ -67,34 +73,34 @@ void paint_scroll_bar(Surface& s, const Region& clip, const ScrollGeometry& g,
 // thumb.
 Region scroll_bar_change(const ScrollGeometry& g, const Rect& shown, int pressed_part);
 
-// Pictures of a thumb and of a bar without one, drawn once for each size asked for and
-// then copied: a thumb that moves costs a copy or two, not a dozen fills.
+// Pictures of a thumb with a stretch of empty shaft before and after it, each as long
+// as the thumb, drawn once for each size asked for and then copied: a thumb that moves
+// by no more than its length costs one copy of the part of the picture that spans its
+// old and new places, one that moves further a copy of each.
 class ScrollPictures {
 public:
-    // Rows of width pixels, top to bottom.
-    const uint32_t* thumb(int width, int height) { return get(width, height, true, false); }
-    const uint32_t* empty_bar(int width, int height, bool vertical) {
-        return get(width, height, vertical, true);
-    }
-    // A buffer to compose a picture in, kept to save allocating it.
-    std::vector<uint32_t>& scratch() { return scratch_; }
+    struct Picture {
+        int across, length;  // the thumb's thickness and its length along the bar
+        bool vertical;
+        int stride;          // pixels from one row to the next
+        std::vector<uint32_t> pixels;
+
+        // The pixel at offset `at` along the bar (0 ... 3 * length) on the first row or
+        // column across it.
+        const uint32_t* at(int along) const {
+            return pixels.data() + (vertical ? ptrdiff_t(along) * stride : along);
+        }
+    };
+    const Picture& thumb_in_shaft(int across, int length, bool vertical);
 
 private:
-    struct Picture {
-        int width, height;
-        bool vertical;
-        std::vector<uint32_t> pixels;
-    };
-    const uint32_t* get(int width, int height, bool vertical, bool bar);
-    // Thumbs and bars are kept apart: a move holds one of each, and making the one must
-    // never drop the other to make room.
-    std::vector<Picture> thumbs_;
-    std::vector<Picture> bars_;
-    std::vector<uint32_t> scratch_;
+    std::vector<Picture> pictures_;
 };
 
 // Redraws, within clip, a bar drawn with its thumb at `shown` so that it shows g, as
 // paint_scroll_bar with no page area held would: the old thumb's place and the new.
+// The ends of the shaft, the arrows' lines, are left as they are: a thumb lying on one
+// shows it the same black.
 // False, drawing nothing, when that is not all that changed (a thumb missing before or
 // now, or one of another size or outside the shaft).
 bool paint_thumb_move(Surface& s, const Region& clip, const ScrollGeometry& g, const Rect& shown,

@@ -53,6 +53,7 @@ struct Window {
     // Per SB_HORZ and SB_VERT: the thumb as last drawn, relative to rect's top-left
     // corner; empty for none.
     Rect shown_thumb[2];
+    ScrollBarShapes scroll_shapes;
     Region update;  // screen coordinates, within the client area
     bool erase = false;
     bool listed_for_paint = false;  // in the window manager's list of windows to paint

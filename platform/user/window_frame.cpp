@@ -16,6 +16,13 @@ Rect shown_thumb(const Window& w, const ScrollGeometry& g) {
     return g.thumb.empty() ? Rect{} : g.thumb.offset(-w.rect.left, -w.rect.top);
 }
 
+// A bar's range and position as drawn: a dragged thumb shows where it is dragged.
+ScrollBarInfo shown_info(const Window& w, int bar) {
+    ScrollBarInfo info = bar == SB_HORZ ? w.hscroll : w.vscroll;
+    if (w.tracking.thumb_bar == bar) info.pos = w.tracking.thumb_pos;
+    return info;
+}
+
 }  // namespace
 
 NcState WindowManager::nc_state(const Window& w) const {
@@ -26,13 +33,11 @@ NcState WindowManager::nc_state(const Window& w) const {
     s.caption = w.text;
     s.menu = w.is_child() ? 0 : w.menu;
     s.menu_items = s.menu ? session_.menus().get(s.menu) : nullptr;
-    s.hscroll = w.hscroll;
-    s.vscroll = w.vscroll;
+    s.hscroll = shown_info(w, SB_HORZ);
+    s.vscroll = shown_info(w, SB_VERT);
     s.pressed_part = w.tracking.pressed_part;
     s.pressed_scroll_part = w.tracking.pressed_scroll_part;
     s.menu_highlight = w.tracking.menu_highlight;
-    if (w.tracking.thumb_bar == SB_HORZ) s.hscroll.pos = w.tracking.thumb_pos;
-    if (w.tracking.thumb_bar == SB_VERT) s.vscroll.pos = w.tracking.thumb_pos;
     if (w.style & WS_MINIMIZE) {
         s.class_icon = w.cls->wc.hIcon;
         s.icon_image = icons_.image(s.class_icon);
@@ -78,25 +83,18 @@ void WindowManager::redraw_scroll_bar(Window& w, int bar) {
 
 void WindowManager::redraw_scroll_bars(Window& w, bool horizontal, bool vertical) {
     if (&w == desktop_.get() || !w.visible()) return;
-    const NcState s = nc_state(w);
-    const NcLayout layout = nc_layout(s);
-    Region visible;  // what of the window shows, found once it is needed
-    bool found = false;
     for (int bar : {SB_HORZ, SB_VERT}) {
         if (!(bar == SB_VERT ? vertical : horizontal)) continue;
-        const ScrollGeometry g = nc_scroll_geometry(s, layout, bar == SB_VERT);
+        ScrollGeometry g = w.scroll_shapes.get(w.rect, w.style, !w.is_child() && w.menu, bar);
+        place_thumb(g, shown_info(w, bar));
         const Rect& last = w.shown_thumb[bar];
         const Rect shown = last.empty() ? last : last.offset(w.rect.left, w.rect.top);
         if (g.thumb == shown) continue;
-        const int pressed = s.pressed_part == (bar == SB_VERT ? HTVSCROLL : HTHSCROLL)
-                                ? s.pressed_scroll_part
+        const int pressed = w.tracking.pressed_part == (bar == SB_VERT ? HTVSCROLL : HTHSCROLL)
+                                ? w.tracking.pressed_scroll_part
                                 : SCROLL_NONE;
-        if (!found) {
-            visible = visible_region(w, false);
-            found = true;
-        }
         w.shown_thumb[bar] = shown_thumb(w, g);
-        Region clip = visible;
+        Region clip = visible_region(w, false);
         clip.intersect(g.bar);
         clip.subtract(w.client);
         if (clip.empty()) continue;

@@ -1,5 +1,7 @@
 // SetScrollPos and SetScrollRange in a session: they draw only the bar they change, only
 // where its picture changed, and leave it as a fresh drawing of the bar would be.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <w16/testapi.h>
@@ -135,6 +137,46 @@ TEST(ScrollBarRedraw, UncoveringAStaleBarDrawsOnlyTheBar) {
         outside.subtract(covered);
         EXPECT_TRUE(outside.empty()) << "drew outside the bar and what was uncovered";
     });
+    s.close_all();
+}
+
+// A window moved, resized or given a menu bar has its bars elsewhere: a thumb moved
+// after each change is drawn in the bar where it now lies, and nowhere else.
+TEST(ScrollBarRedraw, AThumbMovedAfterItsWindowChangedIsDrawnWhereTheBarNowIs) {
+    test::TestSession s;
+    HTASK task = s.start(bars_main);
+    s.run_until_idle();
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"moved", [] { MoveWindow(window, 60, 50, 300, 240, TRUE); }},
+        {"made taller", [] { MoveWindow(window, 60, 50, 300, 320, TRUE); }},
+        {"made narrower", [] { MoveWindow(window, 60, 50, 200, 320, TRUE); }},
+        {"given a menu bar",
+         [] {
+             HMENU menu = CreateMenu();
+             AppendMenu(menu, MF_STRING, 1, "&File");
+             SetMenu(window, menu);
+         }},
+    };
+    int pos = 10;
+    for (const Change& c : changes) {
+        s.in_task(task, [&] {
+            SetScrollPos(window, SB_VERT, pos, TRUE);
+            SetScrollPos(window, SB_HORZ, pos, TRUE);
+            c.make();
+        });
+        s.run_until_idle();
+        pos += 20;
+        s.in_task(task, [&] {
+            SetScrollPos(window, SB_VERT, pos, TRUE);
+            SetScrollPos(window, SB_HORZ, pos, TRUE);
+        });
+        s.run_until_idle();
+        EXPECT_TRUE(s.repaint_differences().empty()) << c.what;
+    }
     s.close_all();
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <w16/windows.h>
@@ -313,6 +315,45 @@ TEST_F(ScrollPaint, ThumbMovesThroughManyBarSizesEqualWholePaints) {
         for (int y = 0; y < 220; ++y)
             for (int x = 0; x < 40; ++x) differ += moved.get(x, y) != whole.get(x, y);
         EXPECT_EQ(differ, 0) << "bar " << r.width() << " x " << r.height();
+    }
+}
+
+// Every move from every place, by any distance up to a few thumb lengths each way, in
+// both directions and on a thin bar, leaves the bar as a whole paint draws it: the
+// moves that lie on an end of the shaft and those the thumb's length apart included.
+TEST_F(ScrollPaint, EveryMoveEqualsAWholePaint) {
+    struct Case {
+        const char* what;
+        Rect bar;
+        bool vertical;
+        Rect clip;
+    };
+    const Case cases[] = {
+        {"vertical", Rect{3, 4, 20, 110}, true, Rect{0, 0, 120, 120}},
+        {"horizontal", Rect{4, 3, 110, 20}, false, Rect{0, 0, 120, 120}},
+        {"thin", Rect{3, 4, 12, 110}, true, Rect{0, 0, 120, 120}},
+        {"clipped across the middle", Rect{3, 4, 20, 110}, true, Rect{0, 50, 120, 70}},
+    };
+    ScrollPictures pictures;
+    Surface moved(120, 120), whole(120, 120);
+    for (const Case& c : cases) {
+        const int travel = scroll_geometry(c.bar, c.vertical, {0, 1, 0}).travel;
+        ASSERT_GT(travel, 50) << c.what;  // room for moves of several thumb lengths
+        // With the range as long as the travel, each position is one pixel.
+        for (int from = 0; from <= travel; ++from) {
+            for (int to = std::max(0, from - 40); to <= std::min(travel, from + 40); ++to) {
+                const ScrollGeometry before = scroll_geometry(c.bar, c.vertical, {0, travel, from});
+                const ScrollGeometry after = scroll_geometry(c.bar, c.vertical, {0, travel, to});
+                paint_scroll_bar(moved, Region(moved.bounds()), before);
+                ASSERT_TRUE(paint_thumb_move(moved, Region(c.clip), after, before.thumb, pictures));
+                paint_scroll_bar(whole, Region(whole.bounds()), before);
+                paint_scroll_bar(whole, Region(c.clip), after);
+                for (int y = c.bar.top; y < c.bar.bottom; ++y)
+                    for (int x = c.bar.left; x < c.bar.right; ++x)
+                        ASSERT_EQ(moved.get(x, y), whole.get(x, y))
+                            << c.what << " from " << from << " to " << to << " at " << x << "," << y;
+            }
+        }
     }
 }
 
