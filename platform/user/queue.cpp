@@ -102,8 +102,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     session().scheduler().serve_incoming(*t);
     if (find_message(*t, msg, hwnd, first, last, remove)) return TRUE;
     if (flags & PM_NOYIELD) return FALSE;
-    wm().redraw_stale_scroll_bars(t->handle);
+    // A poller that goes on keeps its turn: nothing can show its bars before it yields.
     if (session().scheduler().poll_may_continue(*t)) return FALSE;
+    wm().redraw_stale_scroll_bars(t->handle);
     t->wait_hwnd = hwnd;
     t->wait_first = first;
     t->wait_last = last;
