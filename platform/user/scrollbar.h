@@ -85,8 +85,8 @@ public:
         int stride;          // pixels from one row to the next
         std::vector<uint32_t> pixels;
 
-        // The pixel at offset `at` along the bar (0 ... 3 * length) on the first row or
-        // column across it.
+        // The first pixel across the bar, `along` pixels from the picture's start
+        // (0 ... 3 * length).
         const uint32_t* at(int along) const {
             return pixels.data() + (vertical ? ptrdiff_t(along) * stride : along);
         }

@@ -292,15 +292,14 @@ TEST_F(ScrollPaint, ThumbMoveEqualsAWholePaint) {
     }
 }
 
-// The pictures are kept for a few sizes only: bars of many lengths and two thicknesses
-// (a window narrower than a bar makes a thinner one, with a thinner thumb), in an order
-// that makes each move's bar or thumb push out older pictures, still move their thumbs as
-// a whole paint shows them.
+// The pictures are kept for a few sizes only: bars of many lengths and thicknesses (a
+// window narrower than a bar makes a thinner one, with a thinner thumb), more than are
+// kept and then the first again, so that pictures are pushed out and drawn anew, still
+// move their thumbs as a whole paint shows them.
 TEST_F(ScrollPaint, ThumbMovesThroughManyBarSizesEqualWholePaints) {
     ScrollPictures pictures;
     std::vector<Rect> bars;
-    for (int i = 0; i < 7; ++i) bars.push_back({5, 5, 22, 120 + 12 * i});
-    bars.push_back({5, 5, 15, 150});
+    for (int i = 0; i < 10; ++i) bars.push_back({5, 5, 22 - i, 120 + 9 * i});
     bars.push_back(bars[1]);
     bars.push_back(bars[0]);
     for (const Rect& r : bars) {
@@ -332,6 +331,7 @@ TEST_F(ScrollPaint, EveryMoveEqualsAWholePaint) {
         {"vertical", Rect{3, 4, 20, 110}, true, Rect{0, 0, 120, 120}},
         {"horizontal", Rect{4, 3, 110, 20}, false, Rect{0, 0, 120, 120}},
         {"thin", Rect{3, 4, 12, 110}, true, Rect{0, 0, 120, 120}},
+        {"thin, horizontal", Rect{4, 3, 110, 12}, false, Rect{0, 0, 120, 120}},
         {"clipped across the middle", Rect{3, 4, 20, 110}, true, Rect{0, 50, 120, 70}},
     };
     ScrollPictures pictures;
