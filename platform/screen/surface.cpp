@@ -18,8 +18,16 @@ constexpr size_t max_damage_rects = 16;
 // Every drawing looks through what waits, so past this many pieces (a console's rows
 // at 1920x1080 hold about 150) all is written.
 constexpr size_t max_waiting_rects = 256;
-// Smaller fills (frames, buttons) are written at once: waiting would cost more.
+// Smaller fills (frames, buttons) are written at once: waiting would cost more. So are
+// thin ones (a frame's lines, and the strips left of a fill cut by what is drawn over
+// it), which would only lengthen every look through what waits.
 constexpr int64_t min_waiting_fill = 1024;
+constexpr int min_waiting_side = 8;
+
+bool fill_waits(const Rect& r) {
+    return int64_t(r.width()) * r.height() >= min_waiting_fill && r.width() >= min_waiting_side &&
+           r.height() >= min_waiting_side;
+}
 
 // Eight pixels of a glyph row at a time: a lane's mask is all ones where its bit of the
 // glyph byte is set (bit 7 the leftmost pixel), and pixel = bg ^ ((fg ^ bg) & mask)
@@ -67,6 +75,10 @@ static_assert(sizeof(wchar_t) == sizeof(Pixel));
 inline void fill_row(Pixel* row, int count, Pixel color) {
     std::wmemset(reinterpret_cast<wchar_t*>(row), wchar_t(color), size_t(count));
 }
+
+// Rounded down and up, for negative numerators too (b > 0).
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 // The pieces of r that clip covers, clipped to bounds too.
 template <typename F>
@@ -247,7 +259,7 @@ void Surface::fill_now(const Region& clip, const Rect& r, Pixel color) {
 
 void Surface::fill_rect(const Region& clip, const Rect& r, Pixel color) {
     // A large fill waits: what is drawn over it or scrolled away is then never written.
-    if (deferred_ && int64_t(r.width()) * r.height() >= min_waiting_fill) return fill_rect_later(clip, r, color);
+    if (deferred_ && fill_waits(r)) return fill_rect_later(clip, r, color);
     fill_now(clip, r, color);
 }
 
@@ -284,11 +296,20 @@ void Surface::WaitingList::remove(size_t i) {
     reach_keys_.pop_back();
 }
 
-void Surface::WaitingList::shift(size_t i, int dx, int dy) {
-    Waiting& w = items_[i];
-    w.move_by(dx, dy);
+void Surface::WaitingList::set_keys(size_t i) {
+    const Waiting& w = items_[i];
     rect_keys_[i] = key(w.rect);
     reach_keys_[i] = key(w.rect.unite(w.cells));
+}
+
+void Surface::WaitingList::shift(size_t i, int dx, int dy) {
+    items_[i].move_by(dx, dy);
+    set_keys(i);
+}
+
+void Surface::WaitingList::replace(size_t i, Waiting w) {
+    items_[i] = std::move(w);
+    set_keys(i);
 }
 
 std::vector<Surface::Waiting> Surface::WaitingList::take() {
@@ -329,17 +350,36 @@ size_t Surface::WaitingList::next_touching(size_t from, const Rect& b) const {
     return n;
 }
 
-Surface::Waiting Surface::Waiting::text(const Rect& r, std::shared_ptr<const Run> run, int x, int y) {
+Surface::Waiting Surface::Waiting::text(const Rect& r, std::shared_ptr<Run> run, int x, int y) {
     Waiting w{r, run->bg, std::move(run), x, y, {}};
     const Run& t = *w.run;
-    if (!t.record || y < r.top || y >= r.bottom) return w;
-    // The anchors inside r: the first at or right of its left edge, the last left of its
-    // right edge, within the characters.
+    if (!t.record) return w;
+    // The anchors inside r: the rows from the first at or below its top edge to the last
+    // above its bottom edge, and in them the columns from the first at or right of its
+    // left edge to the last left of its right edge, within the characters.
     const int cw = t.font.width;
+    const int ch = t.font.height;
+    const int64_t top = std::max<int64_t>(0, ceil_div(int64_t(r.top) - y, ch));
+    const int64_t bottom = std::min<int64_t>(t.rows(), ceil_div(int64_t(r.bottom) - y, ch));
     const int64_t first = std::max<int64_t>(0, (int64_t(r.left) - x + cw - 1) / cw);
-    const int64_t last = std::min<int64_t>(int64_t(t.chars.size()), (int64_t(r.right) - x + cw - 1) / cw);
-    if (first < last) w.cells = {int(x + first * cw), y, int(x + last * cw), y + t.font.height};
+    const int64_t last = std::min<int64_t>(t.columns, (int64_t(r.right) - x + cw - 1) / cw);
+    if (top < bottom && first < last)
+        w.cells = {int(x + first * cw), int(y + top * ch), int(x + last * cw), int(y + bottom * ch)};
     return w;
+}
+
+Rect Surface::Waiting::rows_meeting(const Rect& p) const {
+    const Rect reach = rect.unite(cells);
+    const int h = run->font.height;
+    const int64_t top = y + floor_div(int64_t(std::max(p.top, reach.top)) - y, h) * h;
+    const int64_t bottom = y + ceil_div(int64_t(std::min(p.bottom, reach.bottom)) - y, h) * h;
+    return {rect.left, int(std::max<int64_t>(top, rect.top)), rect.right, int(std::min<int64_t>(bottom, rect.bottom))};
+}
+
+bool Surface::Run::looks_like(const Run& o) const {
+    return font.width == o.font.width && font.height == o.font.height && font.rows == o.font.rows &&
+           font.wide_rows == o.font.wide_rows && font.advances == o.font.advances && fg == o.fg && bg == o.bg &&
+           record == o.record;
 }
 
 Surface::Waiting Surface::Waiting::piece(const Rect& part) const {
@@ -360,11 +400,21 @@ void Surface::write_waiting(const Waiting& w) {
         return;
     }
     const Run& run = *w.run;
-    draw_glyphs(w.rect, w.x, w.y, run.font, reinterpret_cast<const uint8_t*>(run.chars.data()), run.fg, run.bg,
-                true, int64_t(run.chars.size()));
+    const int h = run.font.height;
+    // Row by row: each row's glyphs over the part of the rectangle in its cells.
+    const int64_t first = std::max<int64_t>(0, floor_div(int64_t(w.rect.top) - w.y, h));
+    const int64_t end = std::min<int64_t>(run.rows(), ceil_div(int64_t(w.rect.bottom) - w.y, h));
+    for (int64_t k = first; k < end; ++k) {
+        const int top = int(w.y + k * h);
+        const Rect band = w.rect.intersect({w.rect.left, top, w.rect.right, top + h});
+        if (!band.empty()) draw_glyphs(band, w.x, top, run.font, run.row(int(k)), run.fg, run.bg, true, run.columns);
+    }
     const int cw = run.font.width;
-    for (int cx = w.cells.left; cx < w.cells.right; cx += cw)
-        add_cell({cx, w.y, cw, run.font.height, uint8_t(run.chars[size_t((cx - w.x) / cw)]), cw});
+    for (int cy = w.cells.top; cy < w.cells.bottom; cy += h) {
+        const uint8_t* chars = run.row((cy - w.y) / h);
+        for (int cx = w.cells.left; cx < w.cells.right; cx += cw)
+            add_cell({cx, cy, cw, h, chars[(cx - w.x) / cw], cw});
+    }
 }
 
 void Surface::write_later() {
@@ -392,7 +442,13 @@ void Surface::cover(const Rect& p, Cover how) {
             continue;
         }
         if (w.run && how != Cover::drop) {
-            write_waiting(w);
+            // Of several rows, those that p meets are written and the others wait on.
+            const Rect hit = w.run->rows() > 1 ? w.rows_meeting(p) : w.rect;
+            const Rect& o = w.rect;
+            if (o.top < hit.top) cut.push_back(w.piece({o.left, o.top, o.right, hit.top}));
+            if (hit.bottom < o.bottom) cut.push_back(w.piece({o.left, hit.bottom, o.right, o.bottom}));
+            if (hit == o) write_waiting(w);
+            else write_waiting(w.piece(hit));
         } else {
             if (how == Cover::keep)
                 for (int y = in.top; y < in.bottom; ++y)
@@ -414,6 +470,10 @@ void Surface::cover(const Rect& p, Cover how) {
 }
 
 void Surface::push_merged(Waiting w) {
+    if (!w.run && !fill_waits(w.rect)) {
+        write_waiting(w);
+        return;
+    }
     auto same_kind = [&](const Waiting& o) {
         return w.run ? o.run == w.run && o.x == w.x && o.y == w.y : !o.run && o.color == w.color;
     };
@@ -428,6 +488,40 @@ void Surface::push_merged(Waiting w) {
         t = later_.next_touching(0, w.rect);
     }
     later_.push(std::move(w));
+}
+
+bool Surface::stack_row(const Rect& r, int x, const Run& look, const uint8_t* chars) {
+    const int h = look.font.height;
+    for (size_t t = later_.next_touching(0, r); t < later_.size(); t = later_.next_touching(t + 1, r)) {
+        const Waiting& above = later_[t];
+        const Rect& a = above.rect;
+        if (a.bottom != r.top || a.left != r.left || a.right != r.right || !above.run || above.x != x ||
+            (r.top - above.y) % h || !above.run->looks_like(look))
+            continue;
+        // The rows the two rectangles span, as many columns as they need.
+        const Run& old = *above.run;
+        const int first = int(floor_div(int64_t(a.top) - above.y, h));
+        const int end = (r.top - above.y) / h;
+        const int columns = int(ceil_div(int64_t(r.right) - x, look.font.width));
+        if (first < 0 || end > old.rows() || columns > old.columns) continue;
+        const Rect both = a.unite(r);
+        const int top = above.y + first * h;
+        // Held by this piece alone and ending at the row above, the run grows in place
+        // until the rows scrolled out of it outnumber those still in it.
+        if (above.run.use_count() == 1 && end == old.rows() && columns == old.columns && first <= end - first) {
+            std::shared_ptr<Run> run = above.run;
+            run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
+            later_.replace(t, Waiting::text(both, std::move(run), x, above.y));
+            return true;
+        }
+        auto run = std::make_shared<Run>(Run{look.font, look.fg, look.bg, look.record, columns, {}});
+        run->chars.reserve(size_t(end - first + 1) * columns);
+        for (int k = first; k < end; ++k) run->chars.append(reinterpret_cast<const char*>(old.row(k)), size_t(columns));
+        run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
+        later_.replace(t, Waiting::text(both, std::move(run), x, top));
+        return true;
+    }
+    return false;
 }
 
 Pixel* Surface::overwrite(const Rect& r) {
@@ -619,16 +713,18 @@ bool Surface::draw_text_later(const Region& clip, const Rect& line, const Glyphs
     if (record)
         for (const Rect& p : pieces)
             if (p.top != line.top || (p.left - line.left) % w) return false;
-    auto run = std::make_shared<Run>();
-    run->font = font;
-    run->fg = fg;
-    run->bg = bg;
-    run->record = record;
-    run->chars.assign(reinterpret_cast<const char*>(chars), size_t(count));
+    const Run look{font, fg, bg, record, int(count), {}};
+    std::shared_ptr<Run> run;  // made for the first piece that does not join a row above
     for (const Rect& p : pieces) cover(p, Cover::text);
     for (const Rect& p : pieces) {
         forget_overlapping(p);
-        later_.push(Waiting::text(p, run, line.left, line.top));
+        if (p.top != line.top || p.bottom != line.bottom || !stack_row(p, line.left, look, chars)) {
+            if (!run) {
+                run = std::make_shared<Run>(look);
+                run->chars.assign(reinterpret_cast<const char*>(chars), size_t(count));
+            }
+            later_.push(Waiting::text(p, run, line.left, line.top));
+        }
         add_damage(p);
     }
     if (later_.size() > max_waiting_rects) write_later();

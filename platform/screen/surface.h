@@ -147,25 +147,36 @@ private:
     // of all that waits are apart from each other, and no text cell of the map is
     // anchored in any of them. A text piece's cells are those of its characters whose
     // anchors lie inside its rectangle; they join the map when the piece is written.
+    // Rows of text drawn one under another in the same look wait as one run of several
+    // rows, so that a console's screenful is one piece, not one a row.
     struct Run {
         Glyphs font;
         Pixel fg = 0;
         Pixel bg = 0;
         bool record = false;  // its characters count as text cells
-        std::string chars;    // from the piece's x onward, a cell apart
+        int columns = 0;      // characters a row
+        std::string chars;    // row after row, from the piece's x onward, a cell apart
+
+        int rows() const { return int(chars.size() / size_t(columns)); }
+        const uint8_t* row(int k) const { return reinterpret_cast<const uint8_t*>(chars.data()) + size_t(k) * columns; }
+        bool looks_like(const Run& o) const;
     };
     struct Waiting {
         Rect rect;
         Pixel color = 0;                  // a fill's colour
-        std::shared_ptr<const Run> run;   // a text piece's run; none for a fill
-        int x = 0;                        // a text piece: where its first character's cell is
+        // A text piece's run, none for a fill. Pieces cut from one drawing share it; it
+        // is changed only while one piece holds it alone.
+        std::shared_ptr<Run> run;
+        int x = 0;                        // a text piece: where its first row's first cell is
         int y = 0;
         Rect cells;                       // the bounding box of the cells it records
 
         static Waiting fill(const Rect& r, Pixel color) { return {r, color, nullptr, 0, 0, {}}; }
-        static Waiting text(const Rect& r, std::shared_ptr<const Run> run, int x, int y);
+        static Waiting text(const Rect& r, std::shared_ptr<Run> run, int x, int y);
         // The same drawing over part of its rectangle.
         Waiting piece(const Rect& part) const;
+        // A text piece's rectangle cut to the rows whose cells or rectangle meet p.
+        Rect rows_meeting(const Rect& p) const;
         void move_by(int dx, int dy);
     };
     // What waits, with the rectangles kept apart as well, so that the look for what a
@@ -178,6 +189,7 @@ private:
         void push(Waiting w);
         void remove(size_t i);  // the last entry takes its place
         void shift(size_t i, int dx, int dy);  // entry i, moved
+        void replace(size_t i, Waiting w);
         std::vector<Waiting> take();
         // The first entry from `from` on whose rectangle, or with cells its cells' box,
         // meets p; size() when none does.
@@ -190,6 +202,7 @@ private:
         // than (p.right, p.bottom, -p.left, -p.top), one compare of four lanes.
         using Key = int32_t __attribute__((vector_size(16)));
         static Key key(const Rect& r) { return Key{r.left, r.top, -r.right, -r.bottom}; }
+        void set_keys(size_t i);
         size_t next_meeting(size_t from, const std::vector<Key>& keys, const Rect& p) const;
 
         std::vector<Waiting> items_;
@@ -226,6 +239,10 @@ private:
     // Adds w, merged with any piece of the same drawing (one fill colour, or one text
     // run from one place) that shares a whole edge with it.
     void push_merged(Waiting w);
+    // Adds the characters of a text piece of one whole row r, its first cell at x, as the
+    // next row of a text piece just above it that spans the same columns in the same
+    // look; false when there is none.
+    bool stack_row(const Rect& r, int x, const Run& look, const uint8_t* chars);
     // Adds what of w lies outside dest.
     void push_rest(const Waiting& w, const Region& dest);
 

@@ -506,6 +506,9 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
             const int dy = pick(0, 1) ? -row_font.height * pick(1, 3) : pick(-20, 20);
             const bool record = pick(0, 5) != 0;
             const bool transparent_or_opaque = pick(0, 1);
+            // Rows of output wider than the window, in one look, wait as one piece.
+            const std::string row_text = pick(0, 1) ? text : std::string(size_t(W / 4), text[0]) + text;
+            const Pixel row_bg = pick(0, 3) ? 0xFFFFFF : c;
             auto show = [](const Rect& q) { return testing::PrintToString(q); };
             calls += std::to_string(step) + ": call " + std::to_string(op) + " clip";
             for (const Rect& q : clip.rects()) calls += show(q);
@@ -527,8 +530,9 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
                     // A row of output: the background, then its text, in the window.
                     Region in(window);
                     const Rect row{window.left, ty, window.right, ty + row_font.height};
-                    s->fill_rect(in, row, 0xFFFFFF);
-                    s->draw_text(in, window.left, ty, row_font, text.data(), int(text.size()), 0, 0xFFFFFF, true, true);
+                    s->fill_rect(in, row, row_bg);
+                    s->draw_text(in, window.left, ty, row_font, row_text.data(), int(row_text.size()), 0, row_bg, true,
+                                 true);
                     break;
                 }
                 case 11:
@@ -556,6 +560,70 @@ TEST(SurfaceDeferred, EveryCallReadsAsIfDoneAtOnce) {
         }
     }
     EXPECT_GT(reads, 6000);
+}
+
+// A console on a tall surface: rows written at the bottom of a window and scrolled up,
+// with the caret, other text and fills over rows in the middle of what waits, scrolls
+// of part of the window and under a window lying over it; read now and then.
+TEST(SurfaceDeferred, ConsoleRowsReadAsIfDoneAtOnce) {
+    constexpr int W = 160, H = 420;
+    const Font& font = *stock_font(OEM_FIXED_FONT);
+    const int fh = font.height, fw = font.width;
+    std::mt19937 rng(41);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 40; ++round) {
+        Surface now(W, H), later(W, H);
+        now.set_deferred(false);
+        const Rect window{pick(0, 9), pick(0, 9), W - pick(0, 9), H - pick(0, 9)};
+        const int rows = window.height() / fh;
+        const Rect above_it{pick(0, W / 2), pick(0, H / 2), pick(W / 2, W), pick(H / 2, H)};
+        Region uncovered(window);
+        uncovered.subtract(above_it);
+        std::string calls;
+        for (int step = 0; step < 150; ++step) {
+            const int op = pick(0, 9);
+            const int row = pick(0, rows - 1), n = pick(1, 4);
+            const int y = window.top + row * fh;
+            const int column = pick(0, 12);
+            const Pixel c = Pixel(rng()) & 0xFFFFFF;
+            const Region& clip = pick(0, 4) ? Region(window) : uncovered;
+            std::string text;
+            for (int k = pick(1, 30); k > 0; --k) text += char('a' + pick(0, 25));
+            calls += std::to_string(step) + ": op " + std::to_string(op) + " row " + std::to_string(row) + " n " +
+                     std::to_string(n) + " column " + std::to_string(column) + " text " + text + "\n";
+            for (Surface* s : {&now, &later}) {
+                switch (op) {
+                case 0:
+                case 1:
+                case 2: {
+                    // The next line at the bottom, then the window scrolled up.
+                    const int bottom = window.top + (rows - 1) * fh;
+                    s->fill_rect(clip, {window.left, bottom, window.right, bottom + fh}, 0xFFFFFF);
+                    s->draw_text(clip, window.left, bottom, font, text.data(), int(text.size()), 0, 0xFFFFFF, true);
+                    if (op == 2) s->scroll(clip, window, 0, -fh * n);
+                    break;
+                }
+                case 3: s->draw_text(clip, window.left, y, font, text.data(), int(text.size()), 0, 0xFFFFFF, true); break;
+                case 4: s->invert_rect(clip, {window.left + column * fw, y, window.left + column * fw + 2, y + fh}); break;
+                case 5: s->draw_text(clip, window.left + column * fw, y, font, "xy", 2, c, 0, n % 2 == 0); break;
+                case 6: s->fill_rect(clip, {window.left + column * fw, y + 3, window.right, y + fh + 5}, c); break;
+                case 7: s->scroll(clip, {window.left, y, window.right, window.bottom}, 0, -fh * (n - 2)); break;
+                case 8: s->scroll(clip, window, fw * (n - 2), 0); break;
+                default: break;  // a read only
+                }
+            }
+            ASSERT_EQ(later.damage().rects(), now.damage().rects()) << "round " << round << ", step " << step;
+            if (op == 9 || step == 149) {
+                const Rect area{0, pick(0, H), W, H};
+                ASSERT_TRUE(later.text_cells(area) == now.text_cells(area))
+                    << "round " << round << ", step " << step << "\n got  " << describe(later.text_cells(area))
+                    << "\n want " << describe(now.text_cells(area)) << "\n" << calls;
+                const Surface& seen = later;
+                ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0)
+                    << "round " << round << ", step " << step << "\n" << calls;
+            }
+        }
+    }
 }
 
 // Past a few hundred waiting pieces the surface writes them all: a clip of many small
