@@ -34,14 +34,18 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 
-// Creates the window and then serves messages until told to stop.
-INT paint_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+void register_class(HINSTANCE inst, const char* name, WNDPROCFN proc, int brush) {
     WNDCLASS wc{};
     wc.lpfnWndProc = proc;
     wc.hInstance = inst;
-    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-    wc.lpszClassName = "painter";
+    wc.hbrBackground = GetStockObject(brush);
+    wc.lpszClassName = name;
     RegisterClass(&wc);
+}
+
+// Creates the window and then serves messages until told to stop.
+INT paint_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    register_class(inst, "painter", proc, WHITE_BRUSH);
     window = CreateWindow("painter", "Painter", WS_OVERLAPPEDWINDOW, 20, 20, 300, 200, 0, 0, inst, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
@@ -166,16 +170,8 @@ LRESULT scroller_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 INT scroller_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = scroller_proc;
-    wc.hInstance = inst;
-    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-    wc.lpszClassName = "scroller";
-    RegisterClass(&wc);
-    wc.lpfnWndProc = DefWindowProc;
-    wc.hbrBackground = GetStockObject(DKGRAY_BRUSH);
-    wc.lpszClassName = "other";
-    RegisterClass(&wc);
+    register_class(inst, "scroller", scroller_proc, WHITE_BRUSH);
+    register_class(inst, "other", DefWindowProc, DKGRAY_BRUSH);
     const Arrangement& a = arrangement;
     scroller = CreateWindow("scroller", "Scroller", WS_OVERLAPPEDWINDOW, a.window.left, a.window.top,
                             a.window.right - a.window.left, a.window.bottom - a.window.top, 0, 0, inst,
