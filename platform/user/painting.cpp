@@ -67,27 +67,27 @@ void WindowManager::expose_children(Window& parent, Region& area) {
 }
 
 Region WindowManager::visible_region(const Window& w, bool client_only) {
-    if (&w == desktop_.get()) {
-        Region r(desktop_->rect);
+    const bool desktop = &w == desktop_.get();
+    Region r(desktop ? desktop_->rect : visible_box(w, client_only));  // one return: no copy
+    if (desktop) {
         for (Window* t : desktop_->children)
             if (t->visible()) r.subtract(t->rect);
-        return r;
-    }
-    Rect box = visible_box(w, client_only);
-    Region r(box);
-    if (!box.empty())
+    } else if (!r.empty()) {
         for_each_above(w, client_only, [&](const Window& s) {
             r.subtract(s.rect);
             return !r.empty();
         });
+    }
     return r;
 }
 
 Rect WindowManager::visible_box(const Window& w, bool client_only) const {
-    for (const Window* p = &w; p && p != desktop_.get(); p = p->parent)
-        if (!p->visible()) return {};
+    if (!w.visible()) return {};
     Rect r = (client_only ? w.client : w.rect).intersect(session_.screen().bounds());
-    for (const Window* p = w.parent; p && p != desktop_.get(); p = p->parent) r = r.intersect(p->client);
+    for (const Window* p = w.parent; p && p != desktop_.get(); p = p->parent) {
+        if (!p->visible()) return {};
+        r = r.intersect(p->client);
+    }
     return r;
 }
 
