@@ -16,7 +16,8 @@ namespace w16 {
 
 namespace {
 
-thread_local Task* t_task = nullptr;
+// Read by nearly every Windows call; initial-exec for the reason fault.cpp gives.
+thread_local Task* t_task __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The CPU time of the calling thread: what a task has spent since it was last answered.
 uint64_t thread_cpu_ns() {

@@ -70,16 +70,16 @@ HWND WindowManager::new_hwnd() {
     // 5,120 handles, more than limits::windows, so a free one is always found; the
     // desktop's is never given again.
     do {
-        next_hwnd_ = uint16_t(next_hwnd_ + 0x0C);
-        if (next_hwnd_ < 0x1000) next_hwnd_ = 0x1000;
-    } while (windows_.count(next_hwnd_) || (desktop_ && desktop_->handle == next_hwnd_));
+        next_hwnd_ = uint16_t(next_hwnd_ + WindowTable::kHandleStep);
+        if (next_hwnd_ < WindowTable::kFirstHandle) next_hwnd_ = WindowTable::kFirstHandle;
+    } while (windows_.contains(next_hwnd_) || (desktop_ && desktop_->handle == next_hwnd_));
     return next_hwnd_;
 }
 
 Window* WindowManager::window(HWND hwnd) {
     if (hwnd == desktop_->handle) return desktop_.get();
-    auto it = windows_.find(hwnd);
-    return it == windows_.end() || it->second->destroying ? nullptr : it->second.get();
+    Window* w = windows_.find(hwnd);
+    return w && !w->destroying ? w : nullptr;
 }
 
 void WindowManager::all_windows(Window& w, std::vector<Window*>& out) {
@@ -190,7 +190,7 @@ HWND WindowManager::create_window(const char* class_name, const char* text, DWOR
     auto at = parent->children.begin();
     while (at != parent->children.end() && (*at)->topmost) ++at;
     parent->children.insert(at, &wnd);
-    windows_[hwnd] = std::move(win);
+    windows_.insert(std::move(win));
 
     if (!send(hwnd, WM_NCCREATE, 0, 0) || !window(hwnd)) {
         destroy_window(hwnd);
@@ -215,9 +215,9 @@ void WindowManager::destroy_tree(Window& w, bool send_messages) {
     std::vector<HWND> kids;
     for (Window* c : w.children) kids.push_back(c->handle);
     for (HWND k : kids)
-        if (auto it = windows_.find(k); it != windows_.end()) destroy_tree(*it->second, send_messages);
+        if (Window* kid = windows_.find(k)) destroy_tree(*kid, send_messages);
     if (send_messages)
-        if (auto it = windows_.find(hwnd); it != windows_.end()) call_proc(*it->second, WM_NCDESTROY, 0, 0);
+        if (Window* again = windows_.find(hwnd)) call_proc(*again, WM_NCDESTROY, 0, 0);
     w.destroying = true;
     if (w.system_menu) session_.menus().destroy(w.system_menu);
     session_.gdi().release_dcs_of(hwnd);
@@ -234,7 +234,7 @@ void WindowManager::forget_destroyed() {
     for (auto& [h, o] : windows_)
         if (o->destroying) gone.push_back(h);
         else if (o->owner && o->owner->destroying) o->owner = nullptr;
-    for (HWND h : gone) remove_from_parent(*windows_[h]);
+    for (HWND h : gone) remove_from_parent(*windows_.find(h));
     for (HWND h : gone) windows_.erase(h);
 }
 

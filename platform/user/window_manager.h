@@ -24,6 +24,7 @@
 #include "screen/region.h"
 #include "user/icon.h"
 #include "user/window.h"
+#include "user/window_table.h"
 
 namespace w16 {
 
@@ -212,7 +213,7 @@ private:
 
     UserContext& session_;
     std::unique_ptr<Window> desktop_;
-    std::map<HWND, std::unique_ptr<Window>> windows_;
+    WindowTable windows_;
     std::vector<std::shared_ptr<WindowClass>> classes_;
     std::vector<HWND> stale_scroll_bars_;
     ScrollPictures scroll_pictures_;
@@ -227,7 +228,7 @@ private:
     HWND focus_ = 0;
     HWND active_ = 0;
     HWND capture_ = 0;
-    uint16_t next_hwnd_ = 0x1000;
+    uint16_t next_hwnd_ = WindowTable::kFirstHandle;
     int cascade_ = 0;
     std::array<uint8_t, 256> keys_down_{};
     bool alt_alone_ = false;

@@ -119,6 +119,53 @@ TEST(Windows, InvalidHandlesFailAsWindowsFails) {
     EXPECT_EQ(s.exit_code(t), 0) << "calls that did not fail cleanly";
 }
 
+// A destroyed window's handle, values beside a live one and values never given name
+// nothing, through every handle the session gives as it wraps round to its first.
+INT nearby_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = "plain";
+    RegisterClass(&wc);
+    auto make = [&] { return CreateWindow("plain", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, inst, nullptr); };
+    const HWND gone = make();
+    const HWND live = make();
+    DestroyWindow(gone);
+    struct Case {
+        HWND hwnd;
+        BOOL is_window;
+    };
+    const Case cases[] = {
+        {live, TRUE},          {GetDesktopWindow(), TRUE}, {gone, FALSE},
+        {HWND(live + 1), FALSE}, {HWND(live - 1), FALSE},  {HWND(live + 12), FALSE},
+        {0x0FF4, FALSE},       {0xFFFF, FALSE},            {0, FALSE},
+    };
+    int failures = 0;
+    for (const Case& c : cases) {
+        failures += IsWindow(c.hwnd) != c.is_window;
+        // A null window posts to the task itself.
+        if (!c.is_window && c.hwnd) failures += PostMessage(c.hwnd, WM_USER, 0, 0) != FALSE;
+    }
+    // More windows made and destroyed than there are handles: each is found while it
+    // lives and not after.
+    for (int i = 0; i < 5200; ++i) {
+        const HWND h = make();
+        failures += h == 0 || h == live || !IsWindow(h);
+        DestroyWindow(h);
+        failures += IsWindow(h) != FALSE;
+    }
+    failures += IsWindow(live) != TRUE || IsWindow(gone) != FALSE;
+    return INT(failures);
+}
+
+TEST(Windows, StaleNearbyAndWrappedHandles) {
+    w16::test::TestSession s;
+    HTASK t = s.start(nearby_main);
+    s.run_until_idle();
+    ASSERT_FALSE(s.running(t));
+    EXPECT_EQ(s.exit_code(t), 0) << "handles answered wrongly";
+}
+
 // EnumWindows walks top-level windows; EnumChildWindows every descendant, depth first.
 std::vector<HWND> seen;
 BOOL collect(HWND h, LPARAM) {
