@@ -13,8 +13,10 @@ struct KernelOptions;
 
 class KernelContext {
 public:
-    // The running session's; null with none (at most one runs in a process).
-    static KernelContext* current();
+    // The running session's; null with none (at most one runs in a process). Nearly
+    // every Windows call asks, so it is read inline, from a pointer the library keeps
+    // to itself.
+    static KernelContext* current() { return current_; }
 
     Scheduler& scheduler() { return *kernel_.scheduler; }
     GlobalMemory& global_memory() { return *kernel_.global_memory; }
@@ -36,6 +38,8 @@ protected:
         const KernelOptions* options = nullptr;
     };
     Parts kernel_;
+    // Set by the session for its life.
+    static KernelContext* current_ __attribute__((visibility("hidden")));
 
     ~KernelContext() = default;
 };

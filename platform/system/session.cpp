@@ -15,31 +15,31 @@
 
 namespace w16 {
 
+// ---------------------------------------------------------------- where the calls find it
+
+KernelContext* KernelContext::current_ = nullptr;
+
 namespace {
 
-Session* g_session = nullptr;
+Session* the_session() { return static_cast<Session*>(UserContext::current()); }
 
 }  // namespace
 
-// ---------------------------------------------------------------- where the calls find it
+Session* Session::current() { return the_session(); }
 
-Session* Session::current() { return g_session; }
-KernelContext* KernelContext::current() { return g_session; }
-UserContext* UserContext::current() { return g_session; }
-
-Gdi& current_gdi() { return g_session->gdi(); }
-MenuTable& current_menus() { return g_session->menus(); }
-int current_screen_width() { return g_session ? g_session->screen().width() : 640; }
-int current_screen_height() { return g_session ? g_session->screen().height() : 480; }
+Gdi& current_gdi() { return the_session()->gdi(); }
+MenuTable& current_menus() { return the_session()->menus(); }
+int current_screen_width() { return the_session() ? the_session()->screen().width() : 640; }
+int current_screen_height() { return the_session() ? the_session()->screen().height() : 480; }
 size_t global_bytes_after(const void* p) {
-    return g_session ? g_session->global_memory().bytes_after(p) : SIZE_MAX;
+    return the_session() ? the_session()->global_memory().bytes_after(p) : SIZE_MAX;
 }
 
 // ---------------------------------------------------------------- life
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {
-    if (g_session) throw std::logic_error("a w16 session is already running in this process");
-    g_session = this;
+    if (current_) throw std::logic_error("a w16 session is already running in this process");
+    current_ = this;
     faults_ = std::make_unique<FaultHandlers>();
     kernel_.faults = faults_.get();
     backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
@@ -73,7 +73,7 @@ Session::~Session() {
     user_.wm = nullptr;
     faults_.reset();
     kernel_.faults = nullptr;
-    g_session = nullptr;
+    current_ = nullptr;
 }
 
 // ---------------------------------------------------------------- what the scheduler asks

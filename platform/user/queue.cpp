@@ -46,8 +46,9 @@ bool take_from(std::deque<QueuedMessage>& q, Task& t, MSG* msg, HWND filter, UIN
 }
 
 bool find_message(Task& t, MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
-    if (take_from(t.posted, t, msg, filter, first, last, remove)) return true;
-    if (take_from(t.input, t, msg, filter, first, last, remove)) return true;
+    // Most polls find both queues empty.
+    if (!t.posted.empty() && take_from(t.posted, t, msg, filter, first, last, remove)) return true;
+    if (!t.input.empty() && take_from(t.input, t, msg, filter, first, last, remove)) return true;
     if (t.quit_posted && in_range(WM_QUIT, first, last)) {
         *msg = MSG{};
         msg->message = WM_QUIT;

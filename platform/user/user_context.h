@@ -17,8 +17,8 @@ class WindowManager;
 
 class UserContext : public KernelContext {
 public:
-    // The running session's; null with none.
-    static UserContext* current();
+    // The running session's; null with none. The one session is a UserContext.
+    static UserContext* current() { return static_cast<UserContext*>(KernelContext::current()); }
 
     WindowManager& wm() { return *user_.wm; }
     MenuTable& menus() { return *user_.menus; }
