@@ -76,12 +76,6 @@ HWND WindowManager::new_hwnd() {
     return next_hwnd_;
 }
 
-Window* WindowManager::window(HWND hwnd) {
-    if (hwnd == desktop_->handle) return desktop_.get();
-    Window* w = windows_.find(hwnd);
-    return w && !w->destroying ? w : nullptr;
-}
-
 void WindowManager::all_windows(Window& w, std::vector<Window*>& out) {
     out.push_back(&w);
     for (Window* c : w.children) all_windows(*c, out);

@@ -67,7 +67,13 @@ public:
     void release_module_classes(const std::string& module, HTASK ending, Scheduler& scheduler);
 
     // ------------------------------------------------------------ windows
-    Window* window(HWND hwnd);  // null for an invalid handle
+    // Null for an invalid handle and for a window being destroyed. Inline: several
+    // calls of every message ask.
+    Window* window(HWND hwnd) {
+        if (hwnd == desktop_->handle) return desktop_.get();
+        Window* w = windows_.find(hwnd);
+        return w && !w->destroying ? w : nullptr;
+    }
     Window* desktop() { return desktop_.get(); }
     HWND create_window(const char* class_name, const char* text, DWORD style, int x, int y,
                        int w, int h, HWND parent, HMENU menu, HINSTANCE instance, void* param);
