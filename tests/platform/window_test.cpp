@@ -111,13 +111,16 @@ INT invalid_main(HINSTANCE, HINSTANCE, LPSTR, INT) {
     return INT(failures);
 }
 
-TEST(Windows, InvalidHandlesFailAsWindowsFails) {
+// Runs a task whose exit code counts the calls that answered wrongly.
+void expect_no_wrong_answers(W16WinMainProc task_main) {
     w16::test::TestSession s;
-    HTASK t = s.start(invalid_main);
+    HTASK t = s.start(task_main);
     s.run_until_idle();
     ASSERT_FALSE(s.running(t));
-    EXPECT_EQ(s.exit_code(t), 0) << "calls that did not fail cleanly";
+    EXPECT_EQ(s.exit_code(t), 0) << "calls that answered wrongly";
 }
+
+TEST(Windows, InvalidHandlesFailAsWindowsFails) { expect_no_wrong_answers(invalid_main); }
 
 // A destroyed window's handle, values beside a live one and values never given name
 // nothing, through every handle the session gives as it wraps round to its first.
@@ -158,13 +161,7 @@ INT nearby_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
     return INT(failures);
 }
 
-TEST(Windows, StaleNearbyAndWrappedHandles) {
-    w16::test::TestSession s;
-    HTASK t = s.start(nearby_main);
-    s.run_until_idle();
-    ASSERT_FALSE(s.running(t));
-    EXPECT_EQ(s.exit_code(t), 0) << "handles answered wrongly";
-}
+TEST(Windows, StaleNearbyAndWrappedHandles) { expect_no_wrong_answers(nearby_main); }
 
 // EnumWindows walks top-level windows; EnumChildWindows every descendant, depth first.
 std::vector<HWND> seen;
