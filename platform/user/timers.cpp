@@ -52,12 +52,14 @@ bool WindowManager::has_due_timer(HTASK task, uint64_t now) {
 }
 
 bool WindowManager::take_due_timer(HTASK task, HWND filter, MSG& msg, bool remove) {
-    uint64_t now = session_.scheduler().now();
+    // The timer due first is the one taken, if it is due by now; most polls find none.
     Timer* best = nullptr;
     for (Timer& tm : timers_)
-        if (tm.used && tm.task == task && tm.due <= now && (!filter || tm.hwnd == filter))
+        if (tm.used && tm.task == task && (!filter || tm.hwnd == filter))
             if (!best || tm.due < best->due) best = &tm;
     if (!best) return false;
+    uint64_t now = session_.scheduler().now();
+    if (best->due > now) return false;
     // Timer messages do not pile up: one is made when the timer is due, then it
     // starts its period again.
     if (remove) best->due = now + std::max<UINT>(best->period, 1);
