@@ -47,7 +47,7 @@ HTASK current_task() { return t_task ? t_task->handle : 0; }
 // ---------------------------------------------------------------- life
 
 Scheduler::Scheduler(Host& host, Backend& backend, const KernelOptions& options)
-    : host_(host), backend_(backend), options_(options) {
+    : host_(host), backend_(backend), real_time_(backend.real_time()), options_(options) {
     real_start_ = backend_.clock_ms();
     system_module_path_ = own_library_path();
     baton_.pass(&driver_);
@@ -69,10 +69,6 @@ Scheduler::~Scheduler() {
         for (auto& t : tasks_) (void)t.release();
         tasks_.clear();
     }
-}
-
-uint64_t Scheduler::now() const {
-    return backend_.real_time() ? backend_.clock_ms() - real_start_ : virtual_now_;
 }
 
 // ---------------------------------------------------------------- tasks
@@ -201,7 +197,7 @@ void Scheduler::task_main(Task* task) {
     baton_.wait_for(task);
     t_task = task;
     task->state = Task::State::running;
-    if (backend_.real_time()) task->cpu_at_answer_ns = thread_cpu_ns();
+    if (real_time_) task->cpu_at_answer_ns = thread_cpu_ns();
     try {
         INT result = call_program([task] {
             return task->win_main(task->instance(), task->prev_instance, task->command_line.data(),
@@ -337,7 +333,7 @@ void Scheduler::run_until_idle() {
 void Scheduler::keep_screen_current() {
     // With a display, a long stream of output is shown as it goes: at most a frame
     // behind, and input keeps arriving meanwhile.
-    if (!backend_.real_time()) return;
+    if (!real_time_) return;
     uint64_t t = now();
     if (t - last_present_ < 16) return;
     last_present_ = t;
@@ -359,10 +355,10 @@ void Scheduler::advance(uint64_t ms) {
         if (all_tasks_finished() || interrupted()) break;
         uint64_t next = next_event_time();
         if (next > target) break;
-        if (!backend_.real_time()) virtual_now_ = std::max(virtual_now_, next);
+        if (!real_time_) virtual_now_ = std::max(virtual_now_, next);
         release_pollers();
     }
-    if (!backend_.real_time() && !interrupted()) virtual_now_ = std::max(virtual_now_, target);
+    if (!real_time_ && !interrupted()) virtual_now_ = std::max(virtual_now_, target);
     release_pollers();
     run_until_idle();
 }
@@ -379,7 +375,7 @@ bool Scheduler::run_until_finished(uint64_t limit_ms) {
         if (all_tasks_finished()) break;
         uint64_t next = std::min(next_event_time(), end);
         if (now() >= end) break;
-        if (!backend_.real_time()) virtual_now_ = std::max(virtual_now_, next);
+        if (!real_time_) virtual_now_ = std::max(virtual_now_, next);
         else backend_.wait(int(std::max<uint64_t>(1, std::min<uint64_t>(next - now(), 50))));
         release_pollers();
     }
@@ -441,15 +437,15 @@ bool Scheduler::poll_may_continue(Task& task) {
     // With a display, a program that ran a while since its last answer was computing
     // between polls with nothing to show for it yet: Windows lets it run on, so it goes
     // on, and the session does not sleep before its next turn.
-    const uint64_t cpu = backend_.real_time() ? thread_cpu_ns() : 0;
-    const bool computing = !worked && backend_.real_time() && cpu - task.cpu_at_answer_ns >= kComputingNs;
+    const uint64_t cpu = real_time_ ? thread_cpu_ns() : 0;
+    const bool computing = !worked && real_time_ && cpu - task.cpu_at_answer_ns >= kComputingNs;
     if (computing) computing_ = true;
     if (task.released && !computing) return false;
-    if (backend_.real_time() && now() - last_present_ >= 16) return false;
+    if (real_time_ && now() - last_present_ >= 16) return false;
     for (auto& t : tasks_)
         if (t.get() != &task && task_has_work(*t)) return false;
     if (!worked && !computing) task.released = true;
-    if (backend_.real_time()) task.cpu_at_answer_ns = cpu;
+    if (real_time_) task.cpu_at_answer_ns = cpu;
     return true;
 }
 
@@ -457,7 +453,7 @@ void Scheduler::yield_task(Task& task, Task::State state) {
     task.state = state;
     baton_.pass_and_wait(&task, &driver_);
     task.state = Task::State::running;
-    if (backend_.real_time()) task.cpu_at_answer_ns = thread_cpu_ns();
+    if (real_time_) task.cpu_at_answer_ns = thread_cpu_ns();
     serve_incoming(task);
 }
 

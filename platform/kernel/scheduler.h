@@ -88,9 +88,10 @@ public:
     // time backends); returns false once the backend reports that the user quit.
     bool pump_real_time(int max_wait_ms);
 
-    uint64_t now() const;  // session time, ms
+    // Session time, ms.
+    uint64_t now() const { return real_time_ ? backend_.clock_ms() - real_start_ : virtual_now_; }
     // The backend's clock_ms at session time ms (with a display; headless they are one).
-    uint64_t backend_clock_at(uint64_t ms) const { return backend_.real_time() ? ms + real_start_ : ms; }
+    uint64_t backend_clock_at(uint64_t ms) const { return real_time_ ? ms + real_start_ : ms; }
 
     // Asks the session to end (a signal came): time stops passing, and a wait for the
     // backend returns. Any thread may call it.
@@ -140,6 +141,7 @@ private:
 
     Host& host_;
     Backend& backend_;
+    const bool real_time_;  // the backend's, which it keeps for its life; asked at every poll
     const KernelOptions& options_;
     // Held by pointer: a session that ends with tasks still blocked in it leaves their
     // baton behind rather than destroy what they wait on.
