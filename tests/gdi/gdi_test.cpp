@@ -61,6 +61,12 @@ TEST_F(GdiTest, DcHandlesAreDistinctAndDieWithRelease) {
     EXPECT_TRUE(gdi.release_dc(second));
     EXPECT_FALSE(gdi.release_dc(second));
     EXPECT_EQ(gdi.dc(second), nullptr);
+    // The next DC takes what the released one left, under a handle of its own.
+    HDC fourth = gdi.create_dc(0x42, {}, clip);
+    EXPECT_NE(fourth, second);
+    EXPECT_EQ(gdi.dc(second), nullptr);
+    EXPECT_EQ(gdi.select_object(second, gdi.stock_object(BLACK_BRUSH)), 0);
+    EXPECT_EQ(gdi.dc(fourth)->brush, gdi.stock_object(WHITE_BRUSH));
     gdi.release_dcs_of(0x40);
     EXPECT_EQ(gdi.dc(hdc), nullptr);
     EXPECT_EQ(gdi.dc(third), nullptr);

@@ -18,8 +18,10 @@ TEST(HandleTable, HandlesGoRoundTheRangeAndAFreedOneIsRefused) {
     ASSERT_TRUE(t.erase(a));
     EXPECT_FALSE(t.erase(a));
     EXPECT_EQ(t.find(a), nullptr) << "stale";
-    // The freed handle comes back only after the rest of the range.
+    // The freed handle comes back only after the rest of the range; its entry is reused
+    // at once, and the old handle does not reach it.
     EXPECT_EQ(t.add(3), 0x22);
+    EXPECT_EQ(t.find(a), nullptr);
     EXPECT_EQ(t.add(4), 0x23);
     EXPECT_EQ(t.add(5), a);
     EXPECT_EQ(t.add(6), 0) << "every handle taken";
