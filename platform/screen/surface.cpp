@@ -271,8 +271,12 @@ void Surface::set_deferred(bool on) {
 void Surface::fill_rect_later(const Region& clip, const Rect& r, Pixel color) {
     if (!deferred_) return fill_now(clip, r, color);
     for_each_piece(clip, r, bounds(), [&](const Rect& p) {
-        cover(p);
-        later_.push(Waiting::fill(p, color));
+        // Inside a fill of its colour that waits (a console's empty rows erased again),
+        // it changes nothing that waits.
+        if (!later_.fill_holds(p, color)) {
+            cover(p);
+            later_.push(Waiting::fill(p, color));
+        }
         forget_anchors(p);
         add_damage(p);
     });
@@ -337,6 +341,14 @@ size_t Surface::WaitingList::next_meeting(size_t from, const std::vector<Key>& k
 #endif
     }
     return n;
+}
+
+bool Surface::WaitingList::fill_holds(const Rect& r, Pixel color) const {
+    // The rectangles are apart: one that holds r is the only one to meet it.
+    const size_t i = next_meeting(0, rect_keys_, r);
+    if (i == items_.size()) return false;
+    const Waiting& w = items_[i];
+    return !w.run && w.color == color && w.rect.intersect(r) == r;
 }
 
 size_t Surface::WaitingList::next_touching(size_t from, const Rect& b) const {

@@ -196,6 +196,8 @@ private:
         size_t next_meeting(size_t from, const Rect& p, bool cells) const;
         // The first entry from `from` on whose rectangle shares a whole edge with r.
         size_t next_touching(size_t from, const Rect& r) const;
+        // Whether a fill of color holds all of r.
+        bool fill_holds(const Rect& r, Pixel color) const;
 
     private:
         // A rectangle as (left, top, -right, -bottom): it meets p when each lane is less
