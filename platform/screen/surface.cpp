@@ -504,7 +504,9 @@ void Surface::push_merged(Waiting w) {
 
 bool Surface::stack_row(const Rect& r, int x, const Run& look, const uint8_t* chars) {
     const int h = look.font.height;
-    for (size_t t = later_.next_touching(0, r); t < later_.size(); t = later_.next_touching(t + 1, r)) {
+    // The piece above shares r's top edge, and so meets the pixel row above r.
+    const Rect edge{r.left, r.top - 1, r.right, r.top};
+    for (size_t t = later_.next_meeting(0, edge); t < later_.size(); t = later_.next_meeting(t + 1, edge)) {
         const Waiting& above = later_[t];
         const Rect& a = above.rect;
         if (a.bottom != r.top || a.left != r.left || a.right != r.right || !above.run || above.x != x ||
@@ -521,13 +523,19 @@ bool Surface::stack_row(const Rect& r, int x, const Run& look, const uint8_t* ch
         // Held by this piece alone and ending at the row above, the run grows in place
         // until the rows scrolled out of it outnumber those still in it.
         if (above.run.use_count() == 1 && end == old.rows() && columns == old.columns && first <= end - first) {
-            std::shared_ptr<Run> run = above.run;
-            run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
-            later_.replace(t, Waiting::text(both, std::move(run), x, above.y));
+            above.run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
+            // Its cells gain the new row's: the same columns, as the rectangles span the
+            // same, unless none of its rows had its anchors inside it.
+            later_.change(t, [&](Waiting& w) {
+                w.rect = both;
+                if (!w.cells.empty()) w.cells.bottom += h;
+                else if (look.record) w.cells = Waiting::text(both, w.run, x, w.y).cells;
+            });
             return true;
         }
         auto run = std::make_shared<Run>(Run{look.font, look.fg, look.bg, look.record, columns, {}});
-        run->chars.reserve(size_t(end - first + 1) * columns);
+        // Room for as many rows again, to grow in place.
+        run->chars.reserve(size_t(end - first + 1) * 2 * columns);
         for (int k = first; k < end; ++k) run->chars.append(reinterpret_cast<const char*>(old.row(k)), size_t(columns));
         run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
         later_.replace(t, Waiting::text(both, std::move(run), x, top));

@@ -190,12 +190,20 @@ private:
         void remove(size_t i);  // the last entry takes its place
         void shift(size_t i, int dx, int dy);  // entry i, moved
         void replace(size_t i, Waiting w);
+        // The first entry from `from` on whose rectangle meets p.
+        size_t next_meeting(size_t from, const Rect& p) const { return next_meeting(from, rect_keys_, p); }
         std::vector<Waiting> take();
         // The first entry from `from` on whose rectangle, or with cells its cells' box,
         // meets p; size() when none does.
         size_t next_meeting(size_t from, const Rect& p, bool cells) const;
         // The first entry from `from` on whose rectangle shares a whole edge with r.
         size_t next_touching(size_t from, const Rect& r) const;
+        // Entry i, changed by f.
+        template <typename F>
+        void change(size_t i, F&& f) {
+            f(items_[i]);
+            set_keys(i);
+        }
         // Whether a fill of color holds all of r.
         bool fill_holds(const Rect& r, Pixel color) const;
 

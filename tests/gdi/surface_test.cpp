@@ -626,6 +626,31 @@ TEST(SurfaceDeferred, ConsoleRowsReadAsIfDoneAtOnce) {
     }
 }
 
+// A row of text whose top is drawn over is left with no anchors in what waits of it; a
+// row written under it in the same look joins it, and must bring its own cells.
+TEST(SurfaceDeferred, RowJoinedUnderARowCutAboveItsAnchors) {
+    constexpr int W = 80, H = 64;
+    const Font& font = *stock_font(OEM_FIXED_FONT);
+    const std::string text(W / font.width + 2, 'q');
+    for (const int strip : {1, 3, font.height - 1})
+        for (const int rows_below : {1, 3}) {
+            Surface now(W, H), later(W, H);
+            now.set_deferred(false);
+            const Region all(Rect{0, 0, W, H});
+            for (Surface* s : {&now, &later}) {
+                s->draw_text(all, 0, 0, font, text.data(), int(text.size()), 0, white, true);
+                s->fill_rect(all, {0, 0, W, strip}, red);
+                for (int k = 1; k <= rows_below; ++k)
+                    s->draw_text(all, 0, k * font.height, font, text.data(), int(text.size()), 0, white, true);
+            }
+            const std::vector<TextCell> want = now.text_cells(now.bounds()), got = later.text_cells(later.bounds());
+            ASSERT_TRUE(got == want) << "strip " << strip << ", rows " << rows_below << "\n got  " << describe(got)
+                                     << "\n want " << describe(want);
+            const Surface& seen = later;
+            ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0) << "strip " << strip;
+        }
+}
+
 // Past a few hundred waiting pieces the surface writes them all: a clip of many small
 // squares makes every fill and line of text many pieces, and what is read must still be
 // what the surface that does each call at once shows.
