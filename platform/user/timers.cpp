@@ -25,6 +25,7 @@ UINT WindowManager::set_timer(HWND hwnd, UINT id, UINT period, FARPROC proc) {
         Timer& tm = timers_[i];
         if (tm.used) continue;
         tm.used = true;
+        ++timers_set_;
         tm.hwnd = hwnd;
         tm.id = hwnd ? id : UINT(i + 1);
         tm.period = period;
@@ -39,20 +40,27 @@ UINT WindowManager::set_timer(HWND hwnd, UINT id, UINT period, FARPROC proc) {
 bool WindowManager::kill_timer(HWND hwnd, UINT id) {
     for (Timer& tm : timers_)
         if (tm.used && tm.hwnd == hwnd && tm.id == id) {
-            tm = Timer{};
+            free_timer(tm);
             return true;
         }
     return false;
 }
 
+void WindowManager::free_timer(Timer& tm) {
+    tm = Timer{};
+    --timers_set_;
+}
+
 bool WindowManager::has_due_timer(HTASK task, uint64_t now) {
+    if (timers_set_ == 0) return false;
     for (const Timer& tm : timers_)
         if (tm.used && tm.task == task && tm.due <= now) return true;
     return false;
 }
 
 bool WindowManager::take_due_timer(HTASK task, HWND filter, MSG& msg, bool remove) {
-    // The timer due first is the one taken, if it is due by now; most polls find none.
+    if (timers_set_ == 0) return false;
+    // The timer due first is the one taken, if it is due by now.
     Timer* best = nullptr;
     for (Timer& tm : timers_)
         if (tm.used && tm.task == task && (!filter || tm.hwnd == filter))
@@ -71,13 +79,6 @@ bool WindowManager::take_due_timer(HTASK task, HWND filter, MSG& msg, bool remov
     msg.time = DWORD(now);
     msg.pt = {INT(cursor_pos_.x), INT(cursor_pos_.y)};
     return true;
-}
-
-size_t WindowManager::timer_count() const {
-    size_t n = 0;
-    for (const Timer& tm : timers_)
-        if (tm.used) ++n;
-    return n;
 }
 
 FARPROC WindowManager::timer_proc(LPARAM slot) const {

@@ -216,7 +216,7 @@ void WindowManager::destroy_tree(Window& w, bool send_messages) {
     if (w.system_menu) session_.menus().destroy(w.system_menu);
     session_.gdi().release_dcs_of(hwnd);
     for (Timer& t : timers_)
-        if (t.used && t.hwnd == hwnd) t = Timer{};
+        if (t.used && t.hwnd == hwnd) free_timer(t);
     if (caret_.owner == hwnd) caret_ = Caret{};
     if (focus_ == hwnd) focus_ = 0;
     if (capture_ == hwnd) capture_ = 0;
@@ -277,7 +277,7 @@ void WindowManager::release_task(HTASK task) {
         changed = true;
     }
     for (Timer& t : timers_)
-        if (t.used && t.task == task) t = Timer{};
+        if (t.used && t.task == task) free_timer(t);
     if (!changed) return;
     forget_destroyed();
     if (!window(active_)) activate(next_to_activate(true));

@@ -155,7 +155,7 @@ public:
     FARPROC timer_proc(LPARAM slot) const;
     bool has_due_timer(HTASK task, uint64_t now);
     uint64_t next_timer_due_after(uint64_t now);
-    size_t timer_count() const;
+    size_t timer_count() const { return timers_set_; }
     size_t class_count() const { return classes_.size(); }
 
     // ------------------------------------------------------------ input
@@ -197,6 +197,7 @@ private:
     void destroy_tree(Window& w, bool send_messages);
     // Unlinks and frees the windows that destroy_tree marked.
     void forget_destroyed();
+    void free_timer(Timer& tm);  // an entry in use, cleared
     // The top-level window to activate when the active one goes, 0 for none.
     HWND next_to_activate(bool minimized_too);
     void all_windows(Window& w, std::vector<Window*>& out);
@@ -226,6 +227,7 @@ private:
     std::vector<HWND> listed_for_paint_;  // windows whose update region may not be empty
     std::unique_ptr<Surface> scratch_;  // repaint_differences' second screen
     std::array<Timer, limits::timers> timers_{};
+    size_t timers_set_ = 0;  // entries of timers_ in use: a poll with none set looks no further
     Caret caret_;
     IconTable icons_;
     Rect presented_caret_;  // the caret as the backend last showed it

@@ -82,6 +82,39 @@ TEST(Queue, PostedAndInputBeforePaintBeforeTimer) {
     EXPECT_EQ(s.exit_code(t), 3);
 }
 
+// The session's 16 timers: setting one again keeps its slot, killing or a window's end
+// frees slots, and the last timer left still comes when all the others have gone.
+INT timer_slots_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    HWND a = make_window(inst, "timers a");
+    HWND b = make_window(inst, "timers b");
+    int failures = 0;
+    for (UINT id = 1; id <= 8; ++id) failures += SetTimer(a, id, 1000, nullptr) != id;
+    for (UINT id = 1; id <= 8; ++id) failures += SetTimer(b, id, 1000, nullptr) != id;
+    failures += SetTimer(b, 9, 1000, nullptr) != 0;  // all 16 taken
+    failures += SetTimer(a, 1, 500, nullptr) != 1;   // its own slot again
+    failures += KillTimer(a, 1) != TRUE;
+    failures += KillTimer(a, 1) != FALSE;
+    failures += SetTimer(b, 9, 1000, nullptr) != 9;  // the freed slot
+    DestroyWindow(a);                                // frees its other seven
+    for (UINT id = 10; id <= 16; ++id) failures += SetTimer(b, id, 1000, nullptr) != id;
+    failures += SetTimer(b, 17, 1000, nullptr) != 0;
+    for (UINT id = 1; id <= 16; ++id)
+        if (id != 5) failures += KillTimer(b, id) != TRUE;
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0) && msg.message != WM_TIMER) DispatchMessage(&msg);
+    failures += msg.message != WM_TIMER || msg.hwnd != b || msg.wParam != 5;
+    return INT(failures);
+}
+
+TEST(Queue, TimerSlotsAreFreedAndTheLastTimerStillComes) {
+    w16::test::TestSession s;
+    HTASK t = s.start(timer_slots_main);
+    s.run_until_idle();
+    s.advance(1500);
+    ASSERT_FALSE(s.running(t)) << "the last timer never came";
+    EXPECT_EQ(s.exit_code(t), 0) << "timer calls that answered wrongly";
+}
+
 // ---------------------------------------------------------------- exit list
 
 std::vector<int> ran;
