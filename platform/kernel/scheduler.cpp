@@ -16,7 +16,8 @@ namespace w16 {
 
 namespace {
 
-// Read by nearly every Windows call; initial-exec for the reason fault.cpp gives.
+// Read by nearly every Windows call. Initial-exec spares the general TLS lookup: the
+// platform library is loaded with the program that uses it, never opened later.
 thread_local Task* t_task __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The CPU time of the calling thread: what a task has spent since it was last answered.
