@@ -126,7 +126,9 @@ bool ScreenImage::attach_shared(int height) {
 
 ScreenImage::~ScreenImage() {
 #ifdef W16_X11_SHM
-    if (shared_) XShmDetach(display_, &segment_->info);
+    // XShmDetach writes its request without checking that Xlib gave it room, which a
+    // broken connection no longer does.
+    if (shared_ && !server_gone_) XShmDetach(display_, &segment_->info);
     if (segment_ && segment_->info.shmaddr) shmdt(segment_->info.shmaddr);
 #endif
     image_->data = nullptr;  // the segment or plain_ owns the pixels

@@ -36,6 +36,9 @@ public:
     // The same through direct, where the image is in shared memory and direct is
     // available; false otherwise, and put() must serve.
     bool put_direct(Direct& direct, Drawable drawable, GC gc, const Rect& r);
+    // The connection is broken: the destructor must send nothing. The server let go of
+    // the shared segment itself when the connection went.
+    void forget_server() { server_gone_ = true; }
 
 private:
     bool attach_shared(int height);
@@ -44,6 +47,7 @@ private:
     XImage* image_;
     PixelFormat format_;
     bool shared_ = false;
+    bool server_gone_ = false;
     struct Shared;
     std::unique_ptr<Shared> segment_;
     std::unique_ptr<char[]> plain_;  // the pixels when not shared

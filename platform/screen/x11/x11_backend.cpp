@@ -106,7 +106,11 @@ struct X11Backend::Impl {
     ~Impl() {
         Display* d = display.get();
         if (!d) return;
-        // With the connection broken these only free what Xlib holds for them.
+        // A flush finds a broken connection before the image's detach could need room
+        // that Xlib no longer gives. With the connection broken the calls below only free
+        // what Xlib holds for them.
+        if (!lost) XFlush(d);
+        if (lost && image) image->forget_server();
         image.reset();
         free_cursors();
         if (gc) XFreeGC(d, gc);
