@@ -446,6 +446,7 @@ void Surface::cover(const Rect& p, Cover how) {
     // next); what of it stays joins the list again after.
     for (; i < later_.size(); i = later_.next_meeting(i, p, cells_count)) {
         const Waiting& w = later_[i];
+        const size_t pieces_before = cut.size();
         const Rect in = w.rect.intersect(p);
         // Drawn over whole, it goes: its cells, anchored inside p, are ones that opaque
         // text over p forgets too.
@@ -471,6 +472,13 @@ void Surface::cover(const Rect& p, Cover how) {
             for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
                                       Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
                 if (!piece.empty()) cut.push_back(w.piece(piece));
+        }
+        // What stays of it in one piece (a console's empty rows under the line written)
+        // takes its place: a piece cut from it joins nothing that it did not.
+        if (cut.size() == pieces_before + 1 && (cut.back().run || fill_waits(cut.back().rect))) {
+            later_.replace(i++, std::move(cut.back()));
+            cut.pop_back();
+            continue;
         }
         later_.remove(i);
     }
@@ -812,6 +820,11 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     // What waits moves as the pixels would: the part of each piece in the source is
     // copied to its place in dest, and what stood in dest goes. The pixels under a copy
     // need not move, as the copy is written over them.
+    // Copies cut from pieces and what stays of them, joined to what they lie beside once
+    // all has moved: the same drawing scrolled in steps would otherwise stay in strips
+    // a step high.
+    std::vector<Waiting>& moved = cut_;
+    moved.clear();
     std::vector<Rect>& still = scroll_still_;  // dest pixels whose source holds nothing that waits
     still.assign(dest.rects().begin(), dest.rects().end());
     if (!later_.empty()) {
@@ -820,6 +833,7 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
         const bool one_piece = dest.rects().size() == 1;
         std::vector<Rect>& copied = scroll_copied_;  // the copies' rectangles, apart and inside dest
         copied.clear();
+
         // Downward, so that the last entry, which takes the place of one that goes, has
         // been looked at already or is new.
         for (size_t k = later_.size(); k-- > 0;) {
@@ -840,7 +854,7 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                     later_.push(std::move(w));
                     continue;
                 }
-                push_rest(w, dest);
+                rest_outside(w, dest, moved);
                 continue;
             }
             const Waiting w = later_[k];
@@ -849,13 +863,13 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                 if (from.empty()) continue;
                 Waiting copy = w.piece(from);
                 copy.move_by(dx, dy);
-                later_.push(std::move(copy));
+                moved.push_back(std::move(copy));
                 copied.push_back(from.offset(dx, dy));
             }
             // What of it stood in dest goes; the rest stays.
             if (!in_dest) continue;
             later_.remove(k);
-            push_rest(w, dest);
+            rest_outside(w, dest, moved);
         }
         // The copies lie apart inside dest: when they fill it, no pixel moves.
         int64_t area = 0, copied_area = 0;
@@ -886,14 +900,16 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     }
     for (const Rect& d : dest.rects()) add_damage(d);
     move_cells(dest, dx, dy);
+    for (Waiting& w : moved) push_merged(std::move(w));
+    moved.clear();
     if (later_.size() > max_waiting_rects) write_later();
 }
 
-void Surface::push_rest(const Waiting& w, const Region& dest) {
+void Surface::rest_outside(const Waiting& w, const Region& dest, std::vector<Waiting>& out) {
     std::vector<Rect>& rest = scroll_rest_;
     rest.assign(1, w.rect);
     for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
-    for (const Rect& r : rest) later_.push(w.piece(r));
+    for (const Rect& r : rest) out.push_back(w.piece(r));
 }
 
 void Surface::move_cells(const Region& dest, int dx, int dy) {

@@ -253,8 +253,8 @@ private:
     // next row of a text piece just above it that spans the same columns in the same
     // look; false when there is none.
     bool stack_row(const Rect& r, int x, const Run& look, const uint8_t* chars);
-    // Adds what of w lies outside dest.
-    void push_rest(const Waiting& w, const Region& dest);
+    // Puts what of w lies outside dest in out.
+    void rest_outside(const Waiting& w, const Region& dest, std::vector<Waiting>& out);
 
     int width_;
     int height_;
