@@ -854,7 +854,19 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                     later_.push(std::move(w));
                     continue;
                 }
+                const size_t before = moved.size();
                 rest_outside(w, dest, moved);
+                // A fill whose rest lies beside where it went (a window's empty rows
+                // scrolled up) waits as one fill over both.
+                const Rect to = r.offset(dx, dy);
+                if (!w.run && moved.size() == before + 1) {
+                    const Rect rest = moved.back().rect, both = rest.unite(to);
+                    if (int64_t(both.width()) * both.height() ==
+                        int64_t(rest.width()) * rest.height() + int64_t(to.width()) * to.height()) {
+                        moved.pop_back();
+                        later_.replace(k, Waiting::fill(both, w.color));
+                    }
+                }
                 continue;
             }
             const Waiting w = later_[k];
