@@ -511,45 +511,53 @@ void Surface::push_merged(Waiting w) {
 }
 
 bool Surface::stack_row(const Rect& r, int x, const Run& look, const uint8_t* chars) {
-    const int h = look.font.height;
+    // The piece the last row joined is most likely the one the next joins.
+    if (row_hint_ < later_.size() && join_row(row_hint_, r, x, look, chars)) return true;
     // The piece above shares r's top edge, and so meets the pixel row above r.
     const Rect edge{r.left, r.top - 1, r.right, r.top};
-    for (size_t t = later_.next_meeting(0, edge); t < later_.size(); t = later_.next_meeting(t + 1, edge)) {
-        const Waiting& above = later_[t];
-        const Rect& a = above.rect;
-        if (a.bottom != r.top || a.left != r.left || a.right != r.right || !above.run || above.x != x ||
-            (r.top - above.y) % h || !above.run->looks_like(look))
-            continue;
-        // The rows the two rectangles span, as many columns as they need.
-        const Run& old = *above.run;
-        const int first = int(floor_div(int64_t(a.top) - above.y, h));
-        const int end = (r.top - above.y) / h;
-        const int columns = int(ceil_div(int64_t(r.right) - x, look.font.width));
-        if (first < 0 || end > old.rows() || columns > old.columns) continue;
-        const Rect both = a.unite(r);
-        const int top = above.y + first * h;
-        // Held by this piece alone and ending at the row above, the run grows in place
-        // until the rows scrolled out of it outnumber those still in it.
-        if (above.run.use_count() == 1 && end == old.rows() && columns == old.columns && first <= end - first) {
-            above.run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
-            // Its cells gain the new row's: the same columns, as the rectangles span the
-            // same, unless none of its rows had its anchors inside it.
-            later_.change(t, [&](Waiting& w) {
-                w.rect = both;
-                if (!w.cells.empty()) w.cells.bottom += h;
-                else if (look.record) w.cells = Waiting::text(both, w.run, x, w.y).cells;
-            });
+    for (size_t t = later_.next_meeting(0, edge); t < later_.size(); t = later_.next_meeting(t + 1, edge))
+        if (join_row(t, r, x, look, chars)) {
+            row_hint_ = t;
             return true;
         }
-        auto run = std::make_shared<Run>(Run{look.font, look.fg, look.bg, look.record, columns, {}});
-        // Room for as many rows again, to grow in place.
-        run->chars.reserve(size_t(end - first + 1) * 2 * columns);
-        for (int k = first; k < end; ++k) run->chars.append(reinterpret_cast<const char*>(old.row(k)), size_t(columns));
-        run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
-        later_.replace(t, Waiting::text(both, std::move(run), x, top));
+    return false;
+}
+
+bool Surface::join_row(size_t t, const Rect& r, int x, const Run& look, const uint8_t* chars) {
+    const int h = look.font.height;
+    const Waiting& above = later_[t];
+    const Rect& a = above.rect;
+    if (a.bottom != r.top || a.left != r.left || a.right != r.right || !above.run || above.x != x ||
+        (r.top - above.y) % h || !above.run->looks_like(look))
+        return false;
+    // The rows the two rectangles span, as many columns as they need.
+    const Run& old = *above.run;
+    const int first = int(floor_div(int64_t(a.top) - above.y, h));
+    const int end = (r.top - above.y) / h;
+    const int columns = int(ceil_div(int64_t(r.right) - x, look.font.width));
+    if (first < 0 || end > old.rows() || columns > old.columns) return false;
+    const Rect both = a.unite(r);
+    const int top = above.y + first * h;
+    // Held by this piece alone and ending at the row above, the run grows in place
+    // until the rows scrolled out of it outnumber those still in it.
+    if (above.run.use_count() == 1 && end == old.rows() && columns == old.columns && first <= end - first) {
+        above.run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
+        // Its cells gain the new row's: the same columns, as the rectangles span the
+        // same, unless none of its rows had its anchors inside it.
+        later_.change(t, [&](Waiting& w) {
+            w.rect = both;
+            if (!w.cells.empty()) w.cells.bottom += h;
+            else if (look.record) w.cells = Waiting::text(both, w.run, x, w.y).cells;
+        });
         return true;
     }
-    return false;
+    auto run = std::make_shared<Run>(Run{look.font, look.fg, look.bg, look.record, columns, {}});
+    // Room for as many rows again, to grow in place.
+    run->chars.reserve(size_t(end - first + 1) * 2 * columns);
+    for (int k = first; k < end; ++k) run->chars.append(reinterpret_cast<const char*>(old.row(k)), size_t(columns));
+    run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
+    later_.replace(t, Waiting::text(both, std::move(run), x, top));
+    return true;
 }
 
 Pixel* Surface::overwrite(const Rect& r) {

@@ -253,6 +253,8 @@ private:
     // next row of a text piece just above it that spans the same columns in the same
     // look; false when there is none.
     bool stack_row(const Rect& r, int x, const Run& look, const uint8_t* chars);
+    // The same for the piece at t; false when the row cannot join it.
+    bool join_row(size_t t, const Rect& r, int x, const Run& look, const uint8_t* chars);
     // Puts what of w lies outside dest in out.
     void rest_outside(const Waiting& w, const Region& dest, std::vector<Waiting>& out);
 
@@ -275,6 +277,7 @@ private:
     Region damage_;
     WaitingList later_;
     std::vector<Waiting> cut_;  // cover's working list, kept to save allocating it
+    size_t row_hint_ = 0;       // where stack_row last joined a row; checked before use
     std::vector<Rect> text_pieces_;  // draw_text_later's, likewise
     std::vector<Rect> scroll_still_, scroll_copied_, scroll_rest_, rect_scratch_;  // scroll's
     bool deferred_ = true;
