@@ -538,14 +538,18 @@ bool Surface::join_row(size_t t, const Rect& r, int x, const Run& look, const ui
     if (first < 0 || end > old.rows() || columns > old.columns) return false;
     const Rect both = a.unite(r);
     const int top = above.y + first * h;
-    // Held by this piece alone and ending at the row above, the run grows in place
-    // until the rows scrolled out of it outnumber those still in it.
-    if (above.run.use_count() == 1 && end == old.rows() && columns == old.columns && first <= end - first) {
-        above.run->chars.append(reinterpret_cast<const char*>(chars), size_t(columns));
+    // Held by this piece alone and ending at the row above, the run grows in place, and
+    // the rows scrolled out of it go once they outnumber those still in it.
+    if (above.run.use_count() == 1 && end == old.rows() && columns == old.columns) {
+        std::string& rows = above.run->chars;
+        const int gone = first > end - first ? first : 0;
+        rows.erase(0, size_t(gone) * columns);
+        rows.append(reinterpret_cast<const char*>(chars), size_t(columns));
         // Its cells gain the new row's: the same columns, as the rectangles span the
         // same, unless none of its rows had its anchors inside it.
         later_.change(t, [&](Waiting& w) {
             w.rect = both;
+            w.y += gone * h;
             if (!w.cells.empty()) w.cells.bottom += h;
             else if (look.record) w.cells = Waiting::text(both, w.run, x, w.y).cells;
         });

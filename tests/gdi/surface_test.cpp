@@ -574,14 +574,17 @@ TEST(SurfaceDeferred, ConsoleRowsReadAsIfDoneAtOnce) {
     for (int round = 0; round < 40; ++round) {
         Surface now(W, H), later(W, H);
         now.set_deferred(false);
-        const Rect window{pick(0, 9), pick(0, 9), W - pick(0, 9), H - pick(0, 9)};
+        // From a few rows, whose text scrolls out of what waits as fast as it comes, to
+        // the surface's height.
+        const int top = pick(0, 9);
+        const Rect window{pick(0, 9), top, W - pick(0, 9), std::min(H, top + fh * pick(2, 26) + pick(0, fh - 1))};
         const int rows = window.height() / fh;
         const Rect above_it{pick(0, W / 2), pick(0, H / 2), pick(W / 2, W), pick(H / 2, H)};
         Region uncovered(window);
         uncovered.subtract(above_it);
         std::string calls;
         for (int step = 0; step < 150; ++step) {
-            const int op = pick(0, 9);
+            const int op = pick(0, 11);
             const int row = pick(0, rows - 1), n = pick(1, 4);
             const int y = window.top + row * fh;
             const int column = pick(0, 12);
@@ -589,31 +592,36 @@ TEST(SurfaceDeferred, ConsoleRowsReadAsIfDoneAtOnce) {
             const Region& clip = pick(0, 4) ? Region(window) : uncovered;
             std::string text;
             for (int k = pick(1, 30); k > 0; --k) text += char('a' + pick(0, 25));
+            // Most lines reach past the window's edge, and so join the rows above them.
+            if (pick(0, 3)) text += std::string(size_t(W / fw), 'w');
             calls += std::to_string(step) + ": op " + std::to_string(op) + " row " + std::to_string(row) + " n " +
                      std::to_string(n) + " column " + std::to_string(column) + " text " + text + "\n";
             for (Surface* s : {&now, &later}) {
                 switch (op) {
                 case 0:
                 case 1:
-                case 2: {
-                    // The next line at the bottom, then the window scrolled up.
+                case 2:
+                case 3:
+                case 4: {
+                    // The next line at the bottom, then the window scrolled up, mostly by
+                    // that line.
                     const int bottom = window.top + (rows - 1) * fh;
                     s->fill_rect(clip, {window.left, bottom, window.right, bottom + fh}, 0xFFFFFF);
                     s->draw_text(clip, window.left, bottom, font, text.data(), int(text.size()), 0, 0xFFFFFF, true);
-                    if (op == 2) s->scroll(clip, window, 0, -fh * n);
+                    if (op > 0) s->scroll(clip, window, 0, -fh * (op == 4 ? n : 1));
                     break;
                 }
-                case 3: s->draw_text(clip, window.left, y, font, text.data(), int(text.size()), 0, 0xFFFFFF, true); break;
-                case 4: s->invert_rect(clip, {window.left + column * fw, y, window.left + column * fw + 2, y + fh}); break;
-                case 5: s->draw_text(clip, window.left + column * fw, y, font, "xy", 2, c, 0, n % 2 == 0); break;
-                case 6: s->fill_rect(clip, {window.left + column * fw, y + 3, window.right, y + fh + 5}, c); break;
-                case 7: s->scroll(clip, {window.left, y, window.right, window.bottom}, 0, -fh * (n - 2)); break;
-                case 8: s->scroll(clip, window, fw * (n - 2), 0); break;
+                case 5: s->draw_text(clip, window.left, y, font, text.data(), int(text.size()), 0, 0xFFFFFF, true); break;
+                case 6: s->invert_rect(clip, {window.left + column * fw, y, window.left + column * fw + 2, y + fh}); break;
+                case 7: s->draw_text(clip, window.left + column * fw, y, font, "xy", 2, c, 0, n % 2 == 0); break;
+                case 8: s->fill_rect(clip, {window.left + column * fw, y + 3, window.right, y + fh + 5}, c); break;
+                case 9: s->scroll(clip, {window.left, y, window.right, window.bottom}, 0, -fh * (n - 2)); break;
+                case 10: s->scroll(clip, window, fw * (n - 2), 0); break;
                 default: break;  // a read only
                 }
             }
             ASSERT_EQ(later.damage().rects(), now.damage().rects()) << "round " << round << ", step " << step;
-            if (op == 9 || step == 149) {
+            if (op == 11 || step == 149) {
                 const Rect area{0, pick(0, H), W, H};
                 ASSERT_TRUE(later.text_cells(area) == now.text_cells(area))
                     << "round " << round << ", step " << step << "\n got  " << describe(later.text_cells(area))
@@ -649,6 +657,35 @@ TEST(SurfaceDeferred, RowJoinedUnderARowCutAboveItsAnchors) {
             const Surface& seen = later;
             ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0) << "strip " << strip;
         }
+}
+
+// A console of a few rows scrolled a row at a time: the text that waits as one piece
+// loses its rows at the top as fast as it gains them at the bottom.
+TEST(SurfaceDeferred, FewRowsScrolledALineAtATime) {
+    constexpr int W = 96, H = 80;
+    const Font& font = *stock_font(OEM_FIXED_FONT);
+    for (int rows = 1; rows <= 4; ++rows) {
+        Surface now(W, H), later(W, H);
+        now.set_deferred(false);
+        const Rect window{4, 2, W - 4, 2 + rows * font.height};
+        const Region clip(window);
+        const int bottom = window.bottom - font.height;
+        for (int line = 0; line < 12; ++line) {
+            const std::string text = std::to_string(line) + std::string(W / font.width, char('a' + line));
+            for (Surface* s : {&now, &later}) {
+                s->scroll(clip, window, 0, -font.height);
+                s->fill_rect(clip, {window.left, bottom, window.right, window.bottom}, white);
+                s->draw_text(clip, window.left, bottom, font, text.data(), int(text.size()), 0, white, true);
+            }
+            // Read seldom, as reading writes all that waits.
+            if (line != 7 && line != 11) continue;
+            const std::vector<TextCell> want = now.text_cells(now.bounds()), got = later.text_cells(later.bounds());
+            ASSERT_TRUE(got == want) << rows << " rows, line " << line << "\n got  " << describe(got) << "\n want "
+                                     << describe(want);
+            const Surface& seen = later;
+            ASSERT_EQ(std::memcmp(seen.pixels(), now.pixels(), W * H * sizeof(Pixel)), 0) << rows << " rows";
+        }
+    }
 }
 
 // Past a few hundred waiting pieces the surface writes them all: a clip of many small
