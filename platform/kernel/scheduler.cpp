@@ -451,6 +451,7 @@ bool Scheduler::poll_may_continue(Task& task) {
 }
 
 void Scheduler::yield_task(Task& task, Task::State state) {
+    host_.turn_ends(task);
     task.state = state;
     baton_.pass_and_wait(&task, &driver_);
     task.state = Task::State::running;
@@ -489,6 +490,7 @@ LRESULT Scheduler::call_in_task(HTASK target, const std::function<LRESULT()>& fn
         Task::State saved = self->state;
         self->awaiting = &call;
         while (!call.done) {
+            host_.turn_ends(*self);
             self->state = Task::State::waiting_reply;
             if (dest->state != Task::State::finished && !dest->incoming.empty() &&
                 dest->state != Task::State::running)

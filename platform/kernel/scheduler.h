@@ -49,6 +49,9 @@ public:
         virtual void present() = 0;
         // Hands an input event to the windows.
         virtual void route_input(const InputEvent& event) = 0;
+        // The task lets others run: what it left for later on the screen is drawn now,
+        // before anything can show or read it.
+        virtual void turn_ends(Task& task) = 0;
 
     protected:
         ~Host() = default;

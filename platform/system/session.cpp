@@ -100,4 +100,6 @@ uint64_t Session::next_caret_blink() { return wm_->next_caret_blink(); }
 void Session::present() { wm_->present(); }
 void Session::route_input(const InputEvent& event) { wm_->inject(event); }
 
+void Session::turn_ends(Task& task) { wm_->redraw_stale_scroll_bars(task.handle); }
+
 }  // namespace w16

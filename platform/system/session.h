@@ -39,6 +39,7 @@ private:
     uint64_t next_caret_blink() override;
     void present() override;
     void route_input(const InputEvent& event) override;
+    void turn_ends(Task& task) override;
 
     SessionOptions options_;
     std::unique_ptr<FaultHandlers> faults_;

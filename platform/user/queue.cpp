@@ -87,7 +87,6 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     for (;;) {
         session().scheduler().serve_incoming(*t);
         if (find_message(*t, msg, hwnd, first, last, true)) break;
-        wm().redraw_stale_scroll_bars(t->handle);
         t->wait_hwnd = hwnd;
         t->wait_first = first;
         t->wait_last = last;
@@ -105,7 +104,6 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     if (flags & PM_NOYIELD) return FALSE;
     // A poller that goes on keeps its turn: nothing can show its bars before it yields.
     if (session().scheduler().poll_may_continue(*t)) return FALSE;
-    wm().redraw_stale_scroll_bars(t->handle);
     t->wait_hwnd = hwnd;
     t->wait_first = first;
     t->wait_last = last;

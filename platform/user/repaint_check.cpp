@@ -94,16 +94,22 @@ std::vector<Rect> WindowManager::repaint_differences() {
     if (!scratch_ || scratch_->width() != screen.width() || scratch_->height() != screen.height())
         scratch_ = std::make_unique<Surface>(screen.width(), screen.height());
 
+    // The repaint also draws the frames, which marks the live bars as drawn: what the
+    // live screen still owes is kept apart and given back.
     struct Pending {
         HWND hwnd;
         Region update;
         bool erase;
+        uint8_t scroll_stale;
+        Rect shown_thumb[2];
     };
     std::vector<Window*> all;
     all_windows(*desktop_, all);
     std::vector<Pending> pending;
     for (Window* w : all)
-        if (w != desktop_.get()) pending.push_back({w->handle, w->update, w->erase});
+        if (w != desktop_.get())
+            pending.push_back({w->handle, w->update, w->erase, w->scroll_stale,
+                               {w->shown_thumb[0], w->shown_thumb[1]}});
     for (Window* w : all) {
         w->update.clear();
         w->erase = false;
@@ -124,6 +130,9 @@ std::vector<Rect> WindowManager::repaint_differences() {
         if (Window* w = window(p.hwnd)) {
             w->update = p.update;
             w->erase = p.erase;
+            w->scroll_stale = p.scroll_stale;
+            w->shown_thumb[0] = p.shown_thumb[0];
+            w->shown_thumb[1] = p.shown_thumb[1];
             if (!w->update.empty()) list_for_paint(*w);
         }
 

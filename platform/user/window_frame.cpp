@@ -83,6 +83,7 @@ void WindowManager::redraw_scroll_bar(Window& w, int bar) {
 
 void WindowManager::redraw_scroll_bars(Window& w, bool horizontal, bool vertical) {
     if (&w == desktop_.get() || !w.visible()) return;
+    std::optional<Region> visible;  // found once, for the first bar that moved
     for (int bar : {SB_HORZ, SB_VERT}) {
         if (!(bar == SB_VERT ? vertical : horizontal)) continue;
         ScrollGeometry g = w.scroll_shapes.get(w.rect, w.style, !w.is_child() && w.menu, bar);
@@ -94,7 +95,8 @@ void WindowManager::redraw_scroll_bars(Window& w, bool horizontal, bool vertical
                                 ? w.tracking.pressed_scroll_part
                                 : SCROLL_NONE;
         w.shown_thumb[bar] = shown_thumb(w, g);
-        Region clip = visible_region(w, false);
+        if (!visible) visible = visible_region(w, false);
+        Region clip = *visible;
         clip.intersect(g.bar);
         clip.subtract(w.client);
         if (clip.empty()) continue;

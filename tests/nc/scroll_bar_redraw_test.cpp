@@ -180,5 +180,67 @@ TEST(ScrollBarRedraw, AThumbMovedAfterItsWindowChangedIsDrawnWhereTheBarNowIs) {
     s.close_all();
 }
 
+// A task that keeps its turn leaves a bar whose range changed stale; it is drawn as the
+// turn ends. A send to another task's window ends the turn, and so the receiver sees it
+// drawn; a repaint check made meanwhile does not count as drawing the live bar.
+Surface* live_screen = nullptr;
+HWND other = 0;
+bool fresh_at_send = false;
+
+LRESULT CALLBACK other_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER) {
+        fresh_at_send = bool(bar_as_drawn_afresh(*live_screen, SB_VERT));
+        return 1;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+INT other_main(HINSTANCE inst, HINSTANCE, LPSTR, INT) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = other_proc;
+    wc.hInstance = inst;
+    wc.lpszClassName = "other";
+    RegisterClass(&wc);
+    other = CreateWindow("other", "Other", WS_OVERLAPPED, 400, 300, 100, 80, 0, 0, inst, nullptr);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    return 0;
+}
+
+void make_vertical_bar_stale() {
+    SetScrollPos(window, SB_VERT, 20, TRUE);
+    SetScrollRange(window, SB_VERT, 0, 40, FALSE);  // the thumb moves, undrawn
+}
+
+TEST(ScrollBarRedraw, AStaleBarIsDrawnWhenItsTaskLetsAnotherRun) {
+    test::TestSession s;
+    live_screen = &s.session().screen();
+    HTASK task = s.start(bars_main);
+    s.start(other_main);
+    s.run_until_idle();
+    ASSERT_NE(other, 0);
+    fresh_at_send = false;
+    s.in_task(task, [&] {
+        make_vertical_bar_stale();
+        EXPECT_EQ(SendMessage(other, WM_USER, 0, 0), 1);
+    });
+    EXPECT_TRUE(fresh_at_send) << "the receiver saw the sender's bar undrawn";
+    s.close_all();
+}
+
+TEST(ScrollBarRedraw, ARepaintCheckLeavesAStaleBarToBeDrawn) {
+    test::TestSession s;
+    HTASK task = s.start(bars_main);
+    s.run_until_idle();
+    s.in_task(task, [&] {
+        make_vertical_bar_stale();
+        s.repaint_differences();
+    });
+    s.run_until_idle();
+    EXPECT_TRUE(bar_as_drawn_afresh(s.session().screen(), SB_VERT));
+    EXPECT_TRUE(s.repaint_differences().empty());
+    s.close_all();
+}
+
 }  // namespace
 }  // namespace w16
