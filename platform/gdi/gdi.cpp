@@ -29,25 +29,22 @@ Rect normalized(int x, int y, int w, int h) {
 
 Gdi::Gdi(Surface& screen)
     : screen_(screen), objects_(object_first, object_last), dcs_(dc_first, dc_last) {
-    auto add = [&](int index, GdiObject o) {
-        o.stock = true;
-        stock_[size_t(index)] = o;
-    };
-    auto brush = [](Pixel c) { return GdiObject{GdiKind::brush, true, false, 0, c, nullptr}; };
+    auto add = [&](int index, GdiObject o) { stock_[size_t(index)] = o; };
+    auto brush = [](Pixel c) { return GdiObject{GdiKind::brush, false, 0, c, nullptr}; };
     add(WHITE_BRUSH, brush(make_pixel(255, 255, 255)));
     add(LTGRAY_BRUSH, brush(make_pixel(192, 192, 192)));
     add(GRAY_BRUSH, brush(make_pixel(128, 128, 128)));
     add(DKGRAY_BRUSH, brush(make_pixel(64, 64, 64)));
     add(BLACK_BRUSH, brush(make_pixel(0, 0, 0)));
-    add(NULL_BRUSH, GdiObject{GdiKind::brush, true, true, 0, 0, nullptr});
-    add(WHITE_PEN, GdiObject{GdiKind::pen, true, false, 0, make_pixel(255, 255, 255), nullptr});
-    add(BLACK_PEN, GdiObject{GdiKind::pen, true, false, 0, make_pixel(0, 0, 0), nullptr});
-    add(NULL_PEN, GdiObject{GdiKind::pen, true, true, 0, 0, nullptr});
+    add(NULL_BRUSH, GdiObject{GdiKind::brush, true, 0, 0, nullptr});
+    add(WHITE_PEN, GdiObject{GdiKind::pen, false, 0, make_pixel(255, 255, 255), nullptr});
+    add(BLACK_PEN, GdiObject{GdiKind::pen, false, 0, make_pixel(0, 0, 0), nullptr});
+    add(NULL_PEN, GdiObject{GdiKind::pen, true, 0, 0, nullptr});
     for (int id : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT,
                    DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT})
-        add(id, GdiObject{GdiKind::font, true, false, 0, 0, stock_font(id)});
+        add(id, GdiObject{GdiKind::font, false, 0, 0, stock_font(id)});
     // No palettes are drawn with; the stock palette exists so that it can be selected.
-    add(DEFAULT_PALETTE, GdiObject{GdiKind::palette, true, false, 0, 0, nullptr});
+    add(DEFAULT_PALETTE, GdiObject{GdiKind::palette, false, 0, 0, nullptr});
 }
 
 // ---------------------------------------------------------------- device contexts
@@ -109,7 +106,7 @@ size_t Gdi::object_count() const {
 }
 
 HBRUSH Gdi::create_solid_brush(COLORREF color, HTASK owner) {
-    return objects_.add(GdiObject{GdiKind::brush, false, false, owner, pixel_from_colorref(color), nullptr});
+    return objects_.add(GdiObject{GdiKind::brush, false, owner, pixel_from_colorref(color), nullptr});
 }
 
 bool Gdi::selected_anywhere(HGDIOBJ handle) const {

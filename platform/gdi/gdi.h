@@ -28,7 +28,6 @@ enum class GdiKind : uint8_t { brush, pen, font, palette };
 
 struct GdiObject {
     GdiKind kind = GdiKind::brush;
-    bool stock = false;
     bool hollow = false;  // NULL_BRUSH, NULL_PEN: draws nothing
     HTASK owner = 0;      // the task that created it; 0 for stock objects
     Pixel color = 0;      // brush and pen colour

@@ -49,7 +49,8 @@ public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
     // True where session time is wall-clock time (a display); false where it is virtual
-    // and jumps over idle periods (headless).
+    // and jumps over idle periods (headless). Fixed for the backend's life: the scheduler
+    // asks once.
     virtual bool real_time() const = 0;
     // The clock of session time where it is real, in ms from any fixed start: the wall
     // clock, or a clock of a test's own that its waits move on.

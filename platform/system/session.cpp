@@ -40,28 +40,35 @@ size_t global_bytes_after(const void* p) {
 Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (current_) throw std::logic_error("a w16 session is already running in this process");
     current_ = this;
-    faults_ = std::make_unique<FaultHandlers>();
-    kernel_.faults = faults_.get();
-    backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
-    Scheduler::Host& host = *this;  // what the scheduler may ask of the session
-    scheduler_ = std::make_unique<Scheduler>(host, *backend_, options_);
-    screen_ = std::make_unique<Surface>(options_.width, options_.height);
-    gdi_ = std::make_unique<Gdi>(*screen_);
-    menus_ = std::make_unique<MenuTable>();
-    global_ = std::make_unique<GlobalMemory>();
-    clipboard_ = std::make_unique<Clipboard>(*global_);
-    // The backend's own clipboard (the X selection) and the session's follow each other.
-    clipboard_->set_bridge(
-        {[this](const std::optional<std::string>& text) { backend_->offer_clipboard(text); },
-         [this] { return backend_->fetch_clipboard(); }});
-    cursors_ = std::make_unique<CursorTable>();
-    files_ = std::make_unique<FileTable>();
-    procs_ = std::make_unique<ProcInstances>();
-    kernel_ = {scheduler_.get(), global_.get(), files_.get(), procs_.get(), faults_.get(), &options_};
-    user_ = {nullptr,    menus_.get(),  clipboard_.get(), cursors_.get(),
-             gdi_.get(), screen_.get(), backend_.get()};
-    wm_ = std::make_unique<WindowManager>(*this);
-    user_.wm = wm_.get();
+    // A part that cannot be made (a screen too large for memory) must not leave the
+    // process thinking a session runs.
+    try {
+        faults_ = std::make_unique<FaultHandlers>();
+        kernel_.faults = faults_.get();
+        backend_ = options_.backend ? std::move(options_.backend) : make_headless_backend();
+        Scheduler::Host& host = *this;  // what the scheduler may ask of the session
+        scheduler_ = std::make_unique<Scheduler>(host, *backend_, options_);
+        screen_ = std::make_unique<Surface>(options_.width, options_.height);
+        gdi_ = std::make_unique<Gdi>(*screen_);
+        menus_ = std::make_unique<MenuTable>();
+        global_ = std::make_unique<GlobalMemory>();
+        clipboard_ = std::make_unique<Clipboard>(*global_);
+        // The backend's own clipboard (the X selection) and the session's follow each other.
+        clipboard_->set_bridge(
+            {[this](const std::optional<std::string>& text) { backend_->offer_clipboard(text); },
+             [this] { return backend_->fetch_clipboard(); }});
+        cursors_ = std::make_unique<CursorTable>();
+        files_ = std::make_unique<FileTable>();
+        procs_ = std::make_unique<ProcInstances>();
+        kernel_ = {scheduler_.get(), global_.get(), files_.get(), procs_.get(), faults_.get(), &options_};
+        user_ = {nullptr,    menus_.get(),  clipboard_.get(), cursors_.get(),
+                 gdi_.get(), screen_.get(), backend_.get()};
+        wm_ = std::make_unique<WindowManager>(*this);
+        user_.wm = wm_.get();
+    } catch (...) {
+        current_ = nullptr;
+        throw;
+    }
 }
 
 Session::~Session() {

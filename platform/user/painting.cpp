@@ -205,9 +205,7 @@ void WindowManager::paint_clip(const Window& w, Region& clip) {
         return;
     }
     clip = w.update;
-    // Most often all of the update region shows, and there is nothing to cut.
-    Rect all = w.update.bounds();
-    if (all.intersect(*shown) != all) clip.intersect(*shown);
+    clip.intersect(*shown);
 }
 
 void WindowManager::end_paint(Window& w, const PAINTSTRUCT* ps) {

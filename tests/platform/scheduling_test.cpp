@@ -7,6 +7,9 @@
 
 #include <w16/testapi.h>
 
+#include "system/session.h"
+#include "user/window_manager.h"
+
 namespace {
 
 std::vector<std::string> events;
@@ -113,6 +116,7 @@ TEST(Queue, TimerSlotsAreFreedAndTheLastTimerStillComes) {
     s.advance(1500);
     ASSERT_FALSE(s.running(t)) << "the last timer never came";
     EXPECT_EQ(s.exit_code(t), 0) << "timer calls that answered wrongly";
+    EXPECT_EQ(s.session().wm().timer_count(), 0u) << "timers counted that are gone";
 }
 
 // ---------------------------------------------------------------- exit list
