@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int LINES = 100000;
-constexpr int PER_LINE_LINES = 20000;
+constexpr int PER_LINE_LINES = 100000;
 constexpr int REPAINTS = 300;
 constexpr int SCROLLS = 400;
 constexpr size_t PIECE = 1000;  // vcat's piece
@@ -99,8 +99,8 @@ INT output_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
     uint16_t count = static_cast<uint16_t>(line.size());
     std::string all;
     for (int i = 0; i < LINES; ++i) all += line;
-    // Alternated, so that a change in the machine's load hits both alike.
-    append_only_seconds = painting_off_seconds = 1e300;
+    // Alternated, so that a change in the machine's load hits all alike.
+    append_only_seconds = painting_off_seconds = painting_on_seconds = pieces_seconds = 1e300;
     for (int round = 0; round < 5; ++round) {
         keep_best(append_only_seconds, seconds_of([&] {
             vexlo_clear();
@@ -115,9 +115,6 @@ INT output_main(HINSTANCE instance, HINSTANCE previous, LPSTR, INT) {
             for (int i = 0; i < LINES; ++i) vexlo_printf("%s\n", line80().c_str());
             vexlo_set_paint(1);
         }));
-    }
-    painting_on_seconds = pieces_seconds = 1e300;
-    for (int round = 0; round < 2; ++round) {
         keep_best(painting_on_seconds, seconds_of([&] {
             vexlo_clear();
             for (int i = 0; i < LINES; ++i) vexlo_printf("%s\n", line80().c_str());
@@ -204,7 +201,7 @@ int main(int argc, char** argv) {
     // which registers the console class for itself.
     repaint_seconds[0] = repaint_seconds[1] = 1e300;
     per_line_seconds[0] = per_line_seconds[1] = 1e300;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         std::string suffix = std::to_string(round);
         if (!run(session, full_buffer_main<8192, time_repaints, repaint_seconds, 0>, "BENCH8K" + suffix) ||
             !run(session, full_buffer_main<64000, time_repaints, repaint_seconds, 1>, "BENCH64K" + suffix) ||
