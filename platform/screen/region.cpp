@@ -44,14 +44,23 @@ bool Region::intersects(const Rect& x) const {
 
 void Region::add(const Rect& r) {
     if (r.empty()) return;
-    // Most additions to a busy region fall inside what it has: no work.
-    for (const Rect& have : rects_)
-        if (have.left <= r.left && have.top <= r.top && have.right >= r.right && have.bottom >= r.bottom)
-            return;
+    // Most additions to a busy region fall inside what it has, and most others beside
+    // it: one look tells.
+    size_t first_met = rects_.size();
+    for (size_t i = 0; i < rects_.size(); ++i) {
+        const Rect& have = rects_[i];
+        if (have.left <= r.left && have.top <= r.top && have.right >= r.right && have.bottom >= r.bottom) return;
+        if (first_met == rects_.size() && meets(have, r)) first_met = i;
+    }
+    if (first_met == rects_.size()) {
+        rects_.push_back(r);
+        return;
+    }
     // Keep the rectangles disjoint: add only the parts of r not yet covered.
     RectList pieces{r};
     RectList next;
-    for (const Rect& have : rects_) {
+    for (size_t i = first_met; i < rects_.size(); ++i) {
+        const Rect& have = rects_[i];
         if (!meets(have, r)) continue;
         next.clear();
         for (const Rect& p : pieces) cut_out(p, have, next);
