@@ -1,6 +1,7 @@
 #include "screen/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cwchar>
 
@@ -91,6 +92,13 @@ void for_each_piece(const Region& clip, const Rect& r, const Rect& bounds, F&& f
     }
 }
 
+// The parts of o outside in, a rectangle inside it: the bands above and below in, and the
+// parts left and right of it between; some may be empty.
+std::array<Rect, 4> parts_outside(const Rect& o, const Rect& in) {
+    return {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
+            Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}};
+}
+
 // Takes cut out of the disjoint rectangles of rects; scratch is working room.
 void subtract_rect(std::vector<Rect>& rects, const Rect& cut, std::vector<Rect>& scratch) {
     scratch.clear();
@@ -102,10 +110,8 @@ void subtract_rect(std::vector<Rect>& rects, const Rect& cut, std::vector<Rect>&
             continue;
         }
         any = true;
-        if (r.top < c.top) scratch.push_back({r.left, r.top, r.right, c.top});
-        if (c.bottom < r.bottom) scratch.push_back({r.left, c.bottom, r.right, r.bottom});
-        if (r.left < c.left) scratch.push_back({r.left, c.top, c.left, c.bottom});
-        if (c.right < r.right) scratch.push_back({c.right, c.top, r.right, c.bottom});
+        for (const Rect& part : parts_outside(r, c))
+            if (!part.empty()) scratch.push_back(part);
     }
     if (any) rects.swap(scratch);
 }
@@ -469,8 +475,7 @@ void Surface::cover(const Rect& p, Cover how) {
             // What lies outside p stays, in at most four pieces: the bands above and
             // below p, and the parts left and right of it between.
             const Rect& o = w.rect;
-            for (const Rect& piece : {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
-                                      Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}})
+            for (const Rect& piece : parts_outside(o, in))
                 if (!piece.empty()) cut.push_back(w.piece(piece));
         }
         // What stays of it in one piece (a console's empty rows under the line written)
@@ -825,7 +830,8 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     Rect a = area.intersect(bounds());
     if (a.empty() || (dx == 0 && dy == 0)) return;
     // Destination pixels whose source lies inside the area too.
-    Region dest = Region::intersection(clip, Region(a));
+    Region dest = clip;
+    dest.intersect(a);
     dest.intersect(a.offset(dx, dy));
     if (dest.empty()) return;
 
@@ -930,6 +936,16 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
 }
 
 void Surface::rest_outside(const Waiting& w, const Region& dest, std::vector<Waiting>& out) {
+    if (dest.rects().size() == 1) {
+        const Rect in = w.rect.intersect(dest.rects()[0]);
+        if (in.empty()) {
+            out.push_back(w);
+            return;
+        }
+        for (const Rect& piece : parts_outside(w.rect, in))
+            if (!piece.empty()) out.push_back(w.piece(piece));
+        return;
+    }
     std::vector<Rect>& rest = scroll_rest_;
     rest.assign(1, w.rect);
     for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
