@@ -16,8 +16,8 @@ namespace {
 // Past this many rectangles the damage becomes its bounding box: presenting a little
 // more is cheaper than keeping a long list disjoint on every call.
 constexpr size_t max_damage_rects = 16;
-// Every drawing looks through what waits, so past this many pieces (a console's rows
-// at 1920x1080 hold about 150) all is written.
+// Every drawing looks through what waits, so past this many pieces (a clip of many
+// small rectangles cuts every drawing into as many) all is written.
 constexpr size_t max_waiting_rects = 256;
 // Smaller fills (frames, buttons) are written at once: waiting would cost more. So are
 // thin ones (a frame's lines, and the strips left of a fill cut by what is drawn over
