@@ -394,6 +394,15 @@ Rect Surface::Waiting::rows_meeting(const Rect& p) const {
     return {rect.left, int(std::max<int64_t>(top, rect.top)), rect.right, int(std::min<int64_t>(bottom, rect.bottom))};
 }
 
+Rect Surface::Waiting::rows_within(const Rect& p) const {
+    if (p.left > rect.left || p.right < rect.right) return {};
+    const int h = run->font.height;
+    const int64_t top = p.top <= rect.top ? rect.top : y + ceil_div(int64_t(p.top) - y, h) * h;
+    const int64_t bottom = p.bottom >= rect.bottom ? rect.bottom : y + floor_div(int64_t(p.bottom) - y, h) * h;
+    if (top >= bottom) return {};
+    return {rect.left, int(top), rect.right, int(bottom)};
+}
+
 bool Surface::Run::looks_like(const Run& o) const {
     return font.width == o.font.width && font.height == o.font.height && font.rows == o.font.rows &&
            font.wide_rows == o.font.wide_rows && font.advances == o.font.advances && fg == o.fg && bg == o.bg &&
@@ -461,13 +470,22 @@ void Surface::cover(const Rect& p, Cover how) {
             continue;
         }
         if (w.run && how != Cover::drop) {
-            // Of several rows, those that p meets are written and the others wait on.
-            const Rect hit = w.run->rows() > 1 ? w.rows_meeting(p) : w.rect;
+            // Of several rows, those that p meets are written and the others wait on; rows
+            // that opaque text covers whole go unwritten, as a piece covered whole does.
+            const bool rows = w.run->rows() > 1;
+            const Rect hit = rows ? w.rows_meeting(p) : w.rect;
+            const Rect gone = rows && how == Cover::text ? w.rows_within(p) : Rect{};
             const Rect& o = w.rect;
             if (o.top < hit.top) cut.push_back(w.piece({o.left, o.top, o.right, hit.top}));
             if (hit.bottom < o.bottom) cut.push_back(w.piece({o.left, hit.bottom, o.right, o.bottom}));
-            if (hit == o) write_waiting(w);
-            else write_waiting(w.piece(hit));
+            if (!gone.empty()) {
+                if (hit.top < gone.top) write_waiting(w.piece({o.left, hit.top, o.right, gone.top}));
+                if (gone.bottom < hit.bottom) write_waiting(w.piece({o.left, gone.bottom, o.right, hit.bottom}));
+            } else if (hit == o) {
+                write_waiting(w);
+            } else {
+                write_waiting(w.piece(hit));
+            }
         } else {
             if (how == Cover::keep)
                 for (int y = in.top; y < in.bottom; ++y)

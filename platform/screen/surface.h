@@ -177,6 +177,9 @@ private:
         Waiting piece(const Rect& part) const;
         // A text piece's rectangle cut to the rows whose cells or rectangle meet p.
         Rect rows_meeting(const Rect& p) const;
+        // A text piece's rectangle cut to the rows that p covers from edge to edge; an
+        // edge of the rectangle inside p counts as a row's.
+        Rect rows_within(const Rect& p) const;
         void move_by(int dx, int dy);
     };
     // What waits, with the rectangles kept apart as well, so that the look for what a
