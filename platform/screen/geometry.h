@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace w16 {
@@ -38,5 +39,12 @@ struct Rect {
     }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The parts of o outside in, a rectangle inside it: the bands above and below in, and the
+// parts left and right of it between; some may be empty.
+inline std::array<Rect, 4> parts_outside(const Rect& o, const Rect& in) {
+    return {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
+            Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}};
+}
 
 }  // namespace w16

@@ -11,10 +11,8 @@ void cut_out(const Rect& r, const Rect& cut, RectList& out) {
         out.push_back(r);
         return;
     }
-    if (r.top < c.top) out.push_back({r.left, r.top, r.right, c.top});
-    if (c.bottom < r.bottom) out.push_back({r.left, c.bottom, r.right, r.bottom});
-    if (r.left < c.left) out.push_back({r.left, c.top, c.left, c.bottom});
-    if (c.right < r.right) out.push_back({c.right, c.top, r.right, c.bottom});
+    for (const Rect& part : parts_outside(r, c))
+        if (!part.empty()) out.push_back(part);
 }
 
 bool meets(const Rect& a, const Rect& b) {

@@ -92,13 +92,6 @@ void for_each_piece(const Region& clip, const Rect& r, const Rect& bounds, F&& f
     }
 }
 
-// The parts of o outside in, a rectangle inside it: the bands above and below in, and the
-// parts left and right of it between; some may be empty.
-std::array<Rect, 4> parts_outside(const Rect& o, const Rect& in) {
-    return {Rect{o.left, o.top, o.right, in.top}, Rect{o.left, in.bottom, o.right, o.bottom},
-            Rect{o.left, in.top, in.left, in.bottom}, Rect{in.right, in.top, o.right, in.bottom}};
-}
-
 // Takes cut out of the disjoint rectangles of rects; scratch is working room.
 void subtract_rect(std::vector<Rect>& rects, const Rect& cut, std::vector<Rect>& scratch) {
     scratch.clear();
@@ -849,8 +842,7 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
     if (a.empty() || (dx == 0 && dy == 0)) return;
     // Destination pixels whose source lies inside the area too.
     Region dest = clip;
-    dest.intersect(a);
-    dest.intersect(a.offset(dx, dy));
+    dest.intersect(a.intersect(a.offset(dx, dy)));
     if (dest.empty()) return;
 
     // What waits moves as the pixels would: the part of each piece in the source is
@@ -893,7 +885,7 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
                 const size_t before = moved.size();
                 rest_outside(w, dest, moved);
                 // A fill whose rest lies beside where it went (a window's empty rows
-                // scrolled up) waits as one fill over both.
+                // scrolled up) waits as one fill over both, in the slot it moved in.
                 const Rect to = r.offset(dx, dy);
                 if (!w.run && moved.size() == before + 1) {
                     const Rect rest = moved.back().rect, both = rest.unite(to);
@@ -954,16 +946,6 @@ void Surface::scroll(const Region& clip, const Rect& area, int dx, int dy) {
 }
 
 void Surface::rest_outside(const Waiting& w, const Region& dest, std::vector<Waiting>& out) {
-    if (dest.rects().size() == 1) {
-        const Rect in = w.rect.intersect(dest.rects()[0]);
-        if (in.empty()) {
-            out.push_back(w);
-            return;
-        }
-        for (const Rect& piece : parts_outside(w.rect, in))
-            if (!piece.empty()) out.push_back(w.piece(piece));
-        return;
-    }
     std::vector<Rect>& rest = scroll_rest_;
     rest.assign(1, w.rect);
     for (const Rect& d : dest.rects()) subtract_rect(rest, d, rect_scratch_);
