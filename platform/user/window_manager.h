@@ -125,6 +125,8 @@ public:
     // pixels or in the text cells recorded. The live screen and every update region are
     // left as they were. Call it with the session idle, from the driver.
     std::vector<Rect> repaint_differences();
+    // The screen as repaint_differences last drew it from nothing; null before the first.
+    const Surface* repaint_picture() const { return scratch_.get(); }
 
     // ------------------------------------------------------------ scroll bars and menus
     void set_scroll_range(Window& w, int bar, int lo, int hi, bool redraw);

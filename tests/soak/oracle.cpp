@@ -28,16 +28,34 @@ Region stale_by_design(test::TestSession& session) {
     return out;
 }
 
+// Whether a pixel of part differs between the two pictures.
+bool pixels_differ(const Surface& a, const Surface& b, const Region& part) {
+    for (const Rect& r : part.rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (a.get(x, y) != b.get(x, y)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<Rect> screen_differences(test::TestSession& session) {
     std::vector<Rect> out;
     Region exempt = stale_by_design(session);
-    for (const RECT& r : session.repaint_differences()) {
+    std::vector<RECT> differ = session.repaint_differences();
+    const Surface& live = session.session().screen();
+    const Surface* fresh = session.session().wm().repaint_picture();
+    for (const RECT& r : differ) {
         Rect d{r.left, r.top, r.right, r.bottom};
         Region outside(d);
         outside.subtract(exempt);
-        if (!outside.empty()) out.push_back(d);
+        if (outside.empty()) continue;
+        // A row of differing pixels is reported from its first to its last: one that runs
+        // from a stale row of tamble3 across a window lying over it counts only if it
+        // differs there too. (A differing character's cell never lies partly in tamble3's
+        // client area, as only cells wholly in sight are compared.)
+        if (fresh && exempt.intersects(d) && !pixels_differ(live, *fresh, outside)) continue;
+        out.push_back(d);
     }
     return out;
 }

@@ -105,6 +105,15 @@ TEST(SoakKept, ShrunkScriptsThatOnceFailedStayTrue) {
         {"a line longer than the text shown scrolled into a restored console by a key", {"tamble2", ""},
          {"start vecho", "start vcat " + files.generator_options().large_file, "close", "key Alt+Space",
           "key N", "type o095-,|\\n~o4ta 2\\bYrl-\\\\\\n", "key Alt+Space", "key R", "key Up"}},
+        {"tamble3's stale first row, the pixel row of it reported across a window over it",
+         {"VORMIC", picture("pillow_mono_200x3.pcx")},
+         {"start VORMIC " + picture("pillow_grey_11x4.pcx"), "start VORMIC " + picture("planes2_23x5.pcx"),
+          "start tamble3", "start VORMIC " + picture("packed1_15x3.pcx"),
+          "start VORMIC " + picture("indexed8_33x9.pcx"), "wait 2500", "wait 2500", "start tamble2",
+          "click 77 308", "wait 500", "wait 500", "close", "close", "drag 558 61 688 231", "key Alt+Space",
+          "key X", "start vcat " + files.generator_options().large_file, "wait 2500", "key Alt+Space",
+          "drag 112 468 140 391", "key Alt+F4", "key Alt+Space", "key R", "key End x34", "click 567 432",
+          "resize 17 231", "wait 500"}},
     };
     for (const Row& row : rows) {
         Outcome o = play({row.first, row.lines}, run_options());
